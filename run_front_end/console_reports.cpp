@@ -1,0 +1,262 @@
+#include "console_reports.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "time_text.h"
+#include "utf8.h"
+
+namespace run_front_end {
+namespace {
+
+std::string_view mode_of(const TestDescriptor& test) {
+    if (test.should_panic.kind != FailureExpectation::NotExpected)
+        return "should panic";
+    if (test.compile_fail)
+        return "compile fail";
+    if (test.no_run)
+        return "compile";
+    return {};
+}
+
+IoStatus write_plain(ColourTerminal& out, std::string_view text) {
+    RFE_TRY(out.write(text));
+    return out.flush();
+}
+
+// A closing section: the title, the captured output of every entry that has some, the
+// title again and the sorted names.
+IoStatus write_closing_section(ColourTerminal& out, const std::vector<ReportedTest>& entries,
+                               std::string_view title) {
+    const std::string heading = "\n" + std::string(title) + ":\n";
+    RFE_TRY(write_plain(out, heading));
+    std::string blocks;
+    std::vector<std::string_view> names;
+    for (const ReportedTest& entry : entries) {
+        names.push_back(entry.descriptor.name);
+        if (entry.captured_output.empty())
+            continue;
+        blocks += "---- " + std::string(entry.descriptor.name) + " stdout ----\n";
+        blocks += utf8_lossy(entry.captured_output);
+        blocks += "\n";
+    }
+    if (!blocks.empty()) {
+        RFE_TRY(write_plain(out, "\n"));
+        RFE_TRY(write_plain(out, blocks));
+    }
+    RFE_TRY(write_plain(out, heading));
+    std::sort(names.begin(), names.end());
+    std::string listed;
+    for (std::string_view name : names)
+        listed += "    " + std::string(name) + "\n";
+    return write_plain(out, listed);
+}
+
+IoStatus write_summary(ColourTerminal& out, bool colour_on, const RunTally& tally) {
+    RFE_TRY(write_plain(out, "\ntest result: "));
+    if (tally.failed == 0) {
+        RFE_TRY(write_coloured(out, colour_on, "ok", Colour::Green));
+    } else {
+        RFE_TRY(write_coloured(out, colour_on, "FAILED", Colour::Red));
+    }
+    std::string counts = ". " + std::to_string(tally.passed) + " passed; " +
+                         std::to_string(tally.failed) + " failed; " +
+                         std::to_string(tally.ignored) + " ignored; " +
+                         std::to_string(tally.measured) + " measured; " +
+                         std::to_string(tally.filtered_out) + " filtered out";
+    RFE_TRY(write_plain(out, counts));
+    if (tally.suite_time) {
+        RFE_TRY(write_plain(out, "; finished in " + run_time_text(*tally.suite_time)));
+    }
+    return write_plain(out, "\n\n");
+}
+
+}  // namespace
+
+std::string test_name_piece(const TestDescriptor& test, std::size_t name_width,
+                            bool run_as_benchmark) {
+    std::string name(test.name);
+    if (run_as_benchmark && name.size() < name_width)
+        name.resize(name_width, ' ');
+    const std::string_view mode = test.ignore ? std::string_view() : mode_of(test);
+    if (mode.empty())
+        return "test " + name + " ... ";
+    return "test " + name + " - " + std::string(mode) + " ... ";
+}
+
+std::string run_start_line(std::size_t test_count, std::optional<std::uint64_t> seed) {
+    std::string line =
+        "\nrunning " + std::to_string(test_count) + (test_count == 1 ? " test" : " tests");
+    if (seed)
+        line += " (shuffle seed: " + std::to_string(*seed) + ")";
+    return line + "\n";
+}
+
+std::string long_running_line(const TestDescriptor& test) {
+    return "test " + std::string(test.name) + " has been running for over 60 seconds\n";
+}
+
+// ---- Pretty ----
+
+IoStatus PrettyFormatter::begin_run(std::size_t test_count, std::optional<std::uint64_t> seed) {
+    return write_plain(out_, run_start_line(test_count, seed));
+}
+
+IoStatus PrettyFormatter::test_started(const TestDescriptor& test) {
+    if (settings_.parallel)
+        return IoStatus::success();
+    return write_plain(out_, test_name_piece(test, settings_.name_width, false));
+}
+
+IoStatus PrettyFormatter::test_running_long(const TestDescriptor& test) {
+    return write_plain(out_, long_running_line(test));
+}
+
+IoStatus PrettyFormatter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                                        const std::optional<Duration>& exec_time, std::string_view,
+                                        const RunTally&) {
+    const bool colour = settings_.colour_on;
+    if (settings_.parallel) {
+        RFE_TRY(write_plain(out_, test_name_piece(test, settings_.name_width, false)));
+    }
+    switch (outcome.kind) {
+        case TestOutcome::Passed:
+            RFE_TRY(write_coloured(out_, colour, "ok", Colour::Green));
+            break;
+        case TestOutcome::Failed:
+        case TestOutcome::FailedWithMessage:
+            RFE_TRY(write_coloured(out_, colour, "FAILED", Colour::Red));
+            break;
+        case TestOutcome::Ignored:
+            if (test.ignore_message) {
+                RFE_TRY(write_coloured(
+                    out_, colour, "ignored, " + std::string(*test.ignore_message), Colour::Yellow));
+            } else {
+                RFE_TRY(write_coloured(out_, colour, "ignored", Colour::Yellow));
+            }
+            break;
+        case TestOutcome::TimeLimitExceeded:
+            RFE_TRY(write_coloured(out_, colour, "FAILED (time limit exceeded)", Colour::Red));
+            break;
+        case TestOutcome::Benchmarked:
+            RFE_TRY(write_coloured(out_, colour, "bench", Colour::Cyan));
+            RFE_TRY(write_plain(out_, ": " + outcome.message));
+            break;
+    }
+    if (settings_.time_limits && exec_time) {
+        const std::string suffix = " <" + test_time_text(*exec_time) + ">";
+        switch (classify_time(*settings_.time_limits, test.test_kind, *exec_time)) {
+            case TimeClass::Critical:
+                RFE_TRY(write_coloured(out_, colour, suffix, Colour::Red));
+                break;
+            case TimeClass::Warning:
+                RFE_TRY(write_coloured(out_, colour, suffix, Colour::Yellow));
+                break;
+            case TimeClass::Normal:
+                RFE_TRY(write_plain(out_, suffix));
+                break;
+        }
+    }
+    return write_plain(out_, "\n");
+}
+
+ReportFormatter::EndResult PrettyFormatter::end_run(const RunTally& tally) {
+    const auto run = [&]() -> IoStatus {
+        if (tally.show_output)
+            RFE_TRY(write_closing_section(out_, tally.successes, "successes"));
+        if (tally.failed > 0) {
+            if (!tally.failures.empty()) {
+                RFE_TRY(write_closing_section(out_, tally.failures, "failures"));
+            }
+            if (!tally.time_failures.empty()) {
+                RFE_TRY(write_closing_section(out_, tally.time_failures,
+                                              "failures (time limit exceeded)"));
+            }
+        }
+        return write_summary(out_, settings_.colour_on, tally);
+    };
+    IoStatus status = run();
+    return EndResult{std::move(status), tally.failed == 0};
+}
+
+// ---- Terse ----
+
+IoStatus TerseFormatter::begin_run(std::size_t test_count, std::optional<std::uint64_t> seed) {
+    total_ = test_count;
+    return write_plain(out_, run_start_line(test_count, seed));
+}
+
+IoStatus TerseFormatter::test_started(const TestDescriptor& test) {
+    // Only a benchmark run as such gets its name before it runs; the suite runs none.
+    (void)test;
+    return IoStatus::success();
+}
+
+IoStatus TerseFormatter::test_running_long(const TestDescriptor& test) {
+    return write_plain(out_, long_running_line(test));
+}
+
+IoStatus TerseFormatter::write_progress() {
+    column_ = 0;
+    return write_plain(out_,
+                       " " + std::to_string(test_count_) + "/" + std::to_string(total_) + "\n");
+}
+
+IoStatus TerseFormatter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                                       const std::optional<Duration>&, std::string_view,
+                                       const RunTally&) {
+    const bool colour = settings_.colour_on;
+    switch (outcome.kind) {
+        case TestOutcome::Passed:
+        case TestOutcome::Ignored: {
+            if (outcome.kind == TestOutcome::Passed) {
+                RFE_TRY(write_coloured(out_, colour, ".", Colour::Green));
+            } else {
+                RFE_TRY(write_coloured(out_, colour, "i", Colour::Yellow));
+            }
+            ++test_count_;
+            ++column_;
+            // 87 characters on a line, then the progress piece.
+            if (column_ % 88 == 87)
+                RFE_TRY(write_progress());
+            return IoStatus::success();
+        }
+        case TestOutcome::Failed:
+        case TestOutcome::FailedWithMessage:
+        case TestOutcome::TimeLimitExceeded:
+            if (column_ != 0)
+                RFE_TRY(write_progress());
+            ++test_count_;
+            RFE_TRY(write_plain(out_, std::string(test.name) + " --- "));
+            RFE_TRY(write_coloured(out_, colour, "FAILED", Colour::Red));
+            return write_plain(out_, "\n");
+        case TestOutcome::Benchmarked:
+            if (settings_.parallel) {
+                RFE_TRY(write_plain(out_, test_name_piece(test, settings_.name_width, true)));
+            }
+            RFE_TRY(write_coloured(out_, colour, "bench", Colour::Cyan));
+            return write_plain(out_, ": " + outcome.message + "\n");
+    }
+    return IoStatus::success();
+}
+
+ReportFormatter::EndResult TerseFormatter::end_run(const RunTally& tally) {
+    const auto run = [&]() -> IoStatus {
+        if (tally.show_output)
+            RFE_TRY(write_closing_section(out_, tally.successes, "successes"));
+        if (tally.failed > 0)
+            RFE_TRY(write_closing_section(out_, tally.failures, "failures"));
+        RFE_TRY(write_summary(out_, settings_.colour_on, tally));
+        if (total_ == 1 && tally.ignores.size() == 1 &&
+            tally.ignores.front().descriptor.ignore_message) {
+            const auto& ignored = tally.ignores.front().descriptor;
+            RFE_TRY(write_plain(out_, "test: " + std::string(ignored.name) + ", ignore_message: " +
+                                          std::string(*ignored.ignore_message) + "\n\n"));
+        }
+        return IoStatus::success();
+    };
+    IoStatus status = run();
+    return EndResult{std::move(status), tally.failed == 0};
+}
+
+}  // namespace run_front_end

@@ -1,0 +1,17 @@
+#pragma once
+
+// The names of the environment variables the run front end reads, one name per role.
+namespace run_front_end::env_names {
+
+inline constexpr const char* kBootstrap = "TESTRUN_UNSTABLE";
+inline constexpr const char* kCapture = "TESTRUN_NOCAPTURE";
+inline constexpr const char* kShuffle = "TESTRUN_SHUFFLE";
+inline constexpr const char* kShuffleSeed = "TESTRUN_SHUFFLE_SEED";
+inline constexpr const char* kThreadCount = "TESTRUN_THREADS";
+inline constexpr const char* kStackSize = "TESTRUN_MIN_STACK";
+inline constexpr const char* kBacktrace = "TESTRUN_BACKTRACE";
+inline constexpr const char* kTimeUnit = "TESTRUN_TIME_UNIT";
+inline constexpr const char* kTimeIntegration = "TESTRUN_TIME_INTEGRATION";
+inline constexpr const char* kTimeDoctest = "TESTRUN_TIME_DOCTEST";
+
+}  // namespace run_front_end::env_names

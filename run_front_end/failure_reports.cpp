@@ -1,0 +1,114 @@
+#include "failure_reports.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "environment_names.h"
+#include "platform.h"
+#include "stack_trace.h"
+#include "thread_context.h"
+
+namespace run_front_end {
+namespace {
+
+// Process-wide state of failure reports.
+std::mutex g_report_lock;                        // one report (and its trace) at a time
+std::atomic<bool> g_first_report_note{true};     // cleared by the report that writes the note
+std::atomic<std::uint64_t> g_main_thread_id{0};  // recorded at start-up
+
+std::string thread_number() {
+    const std::uint64_t id = platform::current_thread_id();
+    if (id != 0)
+        return std::to_string(id);
+    static std::atomic<std::uint64_t> next_number{1};
+    thread_local const std::uint64_t number = next_number.fetch_add(1);
+    return std::to_string(number);
+}
+
+std::string thread_name() {
+    if (const auto& name = this_thread::name())
+        return *name;
+    if (platform::current_thread_id() == g_main_thread_id.load())
+        return "main";
+    return "<unnamed>";
+}
+
+// Writes to the thread's capture buffer when it has one, else unbuffered to standard error.
+class ReportDestination {
+  public:
+    ReportDestination() : capture_(this_thread::set_capture(nullptr)) {}
+    ~ReportDestination() { this_thread::set_capture(std::move(capture_)); }
+    ReportDestination(const ReportDestination&) = delete;
+    ReportDestination& operator=(const ReportDestination&) = delete;
+
+    void write(std::string_view bytes) {
+        if (capture_) {
+            capture_->append(bytes);
+        } else {
+            (void)platform::write_standard(platform::StandardStream::Error, bytes);
+        }
+    }
+
+  private:
+    std::shared_ptr<CaptureBuffer> capture_;
+};
+
+}  // namespace
+
+SourceLocation SourceLocation::from(const std::source_location& where) {
+    std::string file = where.file_name();
+    for (char& c : file) {
+        if (c == '/')
+            c = '\\';
+    }
+    return SourceLocation{std::move(file), where.line(), where.column()};
+}
+
+std::string SourceLocation::to_text() const {
+    return file + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+void record_main_thread() {
+    g_main_thread_id.store(platform::current_thread_id());
+}
+
+void report_failure(const FailureStop& stop) {
+    if (this_thread::writing_report()) {
+        // A stop while this thread writes a report: no second report, end the process.
+        std::string text = "panicked at " + stop.location.to_text() + ":\n" + stop.message +
+                           "\nthread panicked while processing panic. aborting.\n";
+        (void)platform::write_standard(platform::StandardStream::Error, text);
+        platform::fast_fail_abort();
+    }
+    this_thread::writing_report() = true;
+    const StackTraceMode mode =
+        this_thread::stops_travelling() > 1 ? StackTraceMode::Complete : stack_trace_mode();
+    ReportDestination destination;
+    {
+        std::lock_guard<std::mutex> guard(g_report_lock);
+        destination.write("\nthread '" + thread_name() + "' (" + thread_number() +
+                          ") panicked at " + stop.location.to_text() + ":\n" + stop.message + "\n");
+        if (mode == StackTraceMode::Off) {
+            if (g_first_report_note.exchange(false)) {
+                destination.write(std::string("note: run with `") + env_names::kBacktrace +
+                                  "=1` environment variable to display a backtrace\n");
+            }
+        } else {
+            destination.write(render_stack_trace(mode));
+        }
+    }
+    this_thread::writing_report() = false;
+}
+
+void raise_failure(std::string message, const SourceLocation& location) {
+    FailureStop stop{std::move(message), location, true};
+    ++this_thread::stops_travelling();
+    report_failure(stop);
+    throw stop;
+}
+
+void raise_failure(std::string message, std::source_location where) {
+    raise_failure(std::move(message), SourceLocation::from(where));
+}
+
+}  // namespace run_front_end

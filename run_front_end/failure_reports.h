@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace run_front_end {
+
+// Where a check stands in the source, with the file relative to the project's root and
+// backslash separators.
+struct SourceLocation {
+    std::string file;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+
+    static SourceLocation from(const std::source_location& where);
+    std::string to_text() const;  // "{file}:{line}:{column}"
+};
+
+// The exception that stops a test's thread after a failed check. Only the run front end
+// catches it: the worker of a test, or the program entry for the main thread.
+struct FailureStop {
+    std::string message;
+    SourceLocation location;
+    bool catchable = true;
+};
+
+// Writes the failure report and stops the calling thread with a FailureStop.
+[[noreturn]] void raise_failure(std::string message, const SourceLocation& location);
+[[noreturn]] void raise_failure(std::string message,
+                                std::source_location where = std::source_location::current());
+
+// Writes the report of `stop` on the calling thread: into its capture buffer when it has
+// one, else to standard error.
+void report_failure(const FailureStop& stop);
+
+// Records the calling thread as the main thread. Called once at start-up.
+void record_main_thread();
+
+}  // namespace run_front_end

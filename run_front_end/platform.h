@@ -1,0 +1,89 @@
+#pragma once
+
+// The one interface through which the run front end reaches the operating system. Two
+// implementations exist: platform_windows.cpp (Win32) and platform_posix.cpp (Linux).
+// No other file includes a platform header.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io_status.h"
+
+namespace run_front_end::platform {
+
+// Process set-up that must happen before anything else (for example: a broken pipe must
+// surface as a write error instead of ending the process).
+void initialise_process();
+
+// The process's argument vector as UTF-8. Windows reads the wide command line and
+// converts it (unpaired surrogates become U+FFFD); POSIX passes the bytes through.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// A variable's value, or nothing when it is absent or not valid text.
+std::optional<std::string> environment_variable(std::string_view name);
+
+enum class StandardStream { Output, Error };
+
+// Writes every byte unchanged (a line end stays one LF). On Windows, text that reaches a
+// real console is converted from UTF-8 to UTF-16 for it. A missing handle swallows output.
+IoStatus write_standard(StandardStream stream, std::string_view bytes);
+
+// Ends the process at once with `status`, without waiting for other threads.
+[[noreturn]] void exit_now(int status);
+
+// Ends the process at once by the platform's fast-fail abort, running no clean-up.
+[[noreturn]] void fast_fail_abort();
+
+// Threads.
+unsigned processor_count();
+std::uint64_t current_thread_id();
+
+class Thread {
+  public:
+    virtual ~Thread() = default;
+    virtual void join() = 0;
+};
+
+struct ThreadStartFailure {
+    bool would_block = false;  // the system asked to try again later
+    std::string description;
+};
+
+// Starts `body` on a new thread with the given name (for debuggers) and reserved stack
+// size; a size of 0 leaves it to the system's default.
+struct ThreadStart {
+    std::unique_ptr<Thread> thread;
+    std::optional<ThreadStartFailure> failure;
+};
+ThreadStart start_thread(const std::string& name, std::size_t stack_size,
+                         std::function<void()> body);
+
+// Clocks.
+std::uint64_t monotonic_nanoseconds();
+// Nanoseconds since 1970-01-01 UTC, or nothing when the clock reads earlier than that.
+std::optional<std::uint64_t> system_time_nanoseconds();
+
+// Console.
+bool stdout_is_terminal();
+// The standard output console's text attribute (Windows bit layout), or nothing when
+// standard output is not a console.
+std::optional<std::uint16_t> console_text_attribute();
+// Sets the attribute; failures are ignored.
+void set_console_text_attribute(std::uint16_t attribute);
+
+// Stack capture: the return addresses of the calling thread, innermost first.
+struct StackFrame {
+    std::uintptr_t address = 0;
+    std::string symbol;  // empty when unknown
+    std::string file;    // empty when unknown
+    std::uint32_t line = 0;
+};
+std::vector<StackFrame> capture_stack(std::size_t max_frames);
+
+}  // namespace run_front_end::platform

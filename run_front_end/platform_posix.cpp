@@ -1,0 +1,218 @@
+// POSIX implementation of the platform interface: a faithful stand-in for the Windows one
+// on Linux (console query = is a terminal; thread id = the kernel's thread id).
+
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "platform.h"
+
+namespace run_front_end::platform {
+namespace {
+
+IoError os_error(int code) {
+    return IoError{IoError::Kind::Os,
+                   std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"};
+}
+
+class PosixThread final : public Thread {
+  public:
+    explicit PosixThread(pthread_t handle) : handle_(handle) {}
+    ~PosixThread() override {
+        if (!joined_)
+            pthread_detach(handle_);
+    }
+    void join() override {
+        if (!joined_)
+            pthread_join(handle_, nullptr);
+        joined_ = true;
+    }
+
+  private:
+    pthread_t handle_;
+    bool joined_ = false;
+};
+
+void* thread_entry(void* argument) {
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+    (*body)();
+    return nullptr;
+}
+
+}  // namespace
+
+void initialise_process() {
+    // A closed pipe must come back as a write error, not end the process.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> result;
+    for (int i = 0; i < argc; ++i)
+        result.emplace_back(argv[i]);
+    return result;
+}
+
+std::optional<std::string> environment_variable(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr)
+        return std::nullopt;
+    std::string text(value);
+    // Only valid UTF-8 counts as text.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+        if (length == 0 || i + length > text.size())
+            return std::nullopt;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
+                           (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F))) {
+                return std::nullopt;
+            }
+        }
+        i += length;
+    }
+    return text;
+}
+
+IoStatus write_standard(StandardStream stream, std::string_view bytes) {
+    const int descriptor = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EBADF)
+                return IoStatus::success();  // no such handle: output is lost
+            return os_error(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return IoStatus::success();
+}
+
+void exit_now(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(status);
+}
+
+void fast_fail_abort() {
+    std::abort();
+}
+
+unsigned processor_count() {
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<unsigned>(count) : 0U;
+}
+
+std::uint64_t current_thread_id() {
+    return static_cast<std::uint64_t>(syscall(SYS_gettid));
+}
+
+ThreadStart start_thread(const std::string& name, std::size_t stack_size,
+                         std::function<void()> body) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    if (stack_size != 0) {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        std::size_t size = std::max(stack_size, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+        size = (size + page - 1) / page * page;
+        pthread_attr_setstacksize(&attributes, size);
+    }
+    auto* argument = new std::function<void()>(std::move(body));
+    pthread_t handle;
+    const int result = pthread_create(&handle, &attributes, &thread_entry, argument);
+    pthread_attr_destroy(&attributes);
+    if (result != 0) {
+        delete argument;
+        return ThreadStart{nullptr,
+                           ThreadStartFailure{result == EAGAIN, os_error(result).description}};
+    }
+    // The kernel keeps at most 15 bytes of a thread's name.
+    pthread_setname_np(handle, name.substr(0, 15).c_str());
+    return ThreadStart{std::make_unique<PosixThread>(handle), std::nullopt};
+}
+
+std::uint64_t monotonic_nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::optional<std::uint64_t> system_time_nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+bool stdout_is_terminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+namespace {
+// A terminal stands in for a console whose default colours are grey on black.
+std::uint16_t g_console_attribute = 0x07;
+}  // namespace
+
+std::optional<std::uint16_t> console_text_attribute() {
+    if (!stdout_is_terminal())
+        return std::nullopt;
+    return g_console_attribute;
+}
+
+void set_console_text_attribute(std::uint16_t attribute) {
+    if (!stdout_is_terminal())
+        return;
+    g_console_attribute = attribute;
+    // Console colour bits (blue 1, green 2, red 4) to the terminal's colour numbers.
+    static constexpr int kToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int foreground = kToAnsi[attribute & 0x7];
+    const int background = kToAnsi[(attribute >> 4) & 0x7];
+    std::string sequence = "\x1b[0;";
+    sequence += std::to_string((attribute & 0x8) != 0 ? 90 + foreground : 30 + foreground);
+    sequence += ';';
+    sequence += std::to_string((attribute & 0x80) != 0 ? 100 + background : 40 + background);
+    sequence += 'm';
+    (void)write_standard(StandardStream::Output, sequence);
+}
+
+std::vector<StackFrame> capture_stack(std::size_t max_frames) {
+    std::vector<void*> addresses(max_frames);
+    const int count = backtrace(addresses.data(), static_cast<int>(addresses.size()));
+    std::vector<StackFrame> frames;
+    for (int i = 0; i < count; ++i) {
+        StackFrame frame;
+        frame.address = reinterpret_cast<std::uintptr_t>(addresses[static_cast<std::size_t>(i)]);
+        Dl_info info{};
+        if (dladdr(addresses[static_cast<std::size_t>(i)], &info) != 0 &&
+            info.dli_sname != nullptr) {
+            frame.symbol = info.dli_sname;
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+}  // namespace run_front_end::platform

@@ -1,0 +1,299 @@
+// Windows implementation of the platform interface, on the Win32 functions directly.
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+#include "platform.h"
+#include "windows_api.h"
+
+namespace run_front_end::platform {
+namespace {
+
+// UTF-16 to UTF-8. Unpaired surrogates become U+FFFD when `lossy`, else fail the conversion.
+std::optional<std::string> to_utf8(const wchar_t* text, std::size_t length, bool lossy) {
+    std::string out;
+    out.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        std::uint32_t c = static_cast<std::uint16_t>(text[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
+            const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (!lossy)
+                return std::nullopt;
+            c = 0xFFFD;
+        }
+        const auto push = [&](std::uint32_t byte) { out += static_cast<char>(byte); };
+        if (c < 0x80) {
+            push(c);
+        } else if (c < 0x800) {
+            push(0xC0 | (c >> 6));
+            push(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            push(0xE0 | (c >> 12));
+            push(0x80 | ((c >> 6) & 0x3F));
+            push(0x80 | (c & 0x3F));
+        } else {
+            push(0xF0 | (c >> 18));
+            push(0x80 | ((c >> 12) & 0x3F));
+            push(0x80 | ((c >> 6) & 0x3F));
+            push(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::wstring to_utf16(std::string_view text) {
+    if (text.empty())
+        return {};
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+    return out;
+}
+
+std::string error_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text;
+    if (length != 0 && buffer != nullptr) {
+        text = to_utf8(buffer, length, true).value_or("");
+        LocalFree(buffer);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+    }
+    if (text.empty())
+        text = "unknown error";
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+HANDLE standard_handle(StandardStream stream) {
+    return GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+class WindowsThread final : public Thread {
+  public:
+    explicit WindowsThread(HANDLE handle) : handle_(handle) {}
+    ~WindowsThread() override { CloseHandle(handle_); }
+    void join() override { WaitForSingleObject(handle_, INFINITE); }
+
+  private:
+    HANDLE handle_;
+};
+
+DWORD WINAPI thread_entry(LPVOID argument) {
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+    (*body)();
+    return 0;
+}
+
+void set_thread_description(HANDLE thread, const std::string& name) {
+    // Present from Windows 10 1607 on; looked up so older systems still run the program.
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (set_description != nullptr)
+        set_description(thread, to_utf16(name).c_str());
+}
+
+}  // namespace
+
+void initialise_process() {}
+
+std::vector<std::string> arguments(int, char**) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    if (wide == nullptr)
+        return result;
+    for (int i = 0; i < count; ++i) {
+        result.push_back(*to_utf8(wide[i], wcslen(wide[i]), true));
+    }
+    LocalFree(wide);
+    return result;
+}
+
+std::optional<std::string> environment_variable(std::string_view name) {
+    const std::wstring wide_name = to_utf16(name);
+    SetLastError(ERROR_SUCCESS);
+    DWORD length = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (length == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            return std::nullopt;
+        return std::string();
+    }
+    std::wstring value(length, L'\0');
+    length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), length);
+    value.resize(length);
+    return to_utf8(value.data(), value.size(), false);
+}
+
+IoStatus write_standard(StandardStream stream, std::string_view bytes) {
+    HANDLE handle = standard_handle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return IoStatus::success();
+    if (is_console(handle)) {
+        const std::wstring text = to_utf16(bytes);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            DWORD written = 0;
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 8192));
+            if (!WriteConsoleW(handle, text.data() + done, chunk, &written, nullptr)) {
+                return IoError{IoError::Kind::Os, error_text(GetLastError())};
+            }
+            done += written;
+        }
+        return IoStatus::success();
+    }
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+            return IoError{IoError::Kind::Os, error_text(GetLastError())};
+        }
+        bytes.remove_prefix(written);
+    }
+    return IoStatus::success();
+}
+
+void exit_now(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    ExitProcess(static_cast<UINT>(status));
+}
+
+void fast_fail_abort() {
+    // The fast-fail interrupt with FAST_FAIL_FATAL_APP_EXIT: no handlers, no clean-up.
+    __asm__ volatile("int $0x29" : : "c"(7) : "memory");
+    TerminateProcess(GetCurrentProcess(), 0xC0000409);
+    std::abort();
+}
+
+unsigned processor_count() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return static_cast<unsigned>(info.dwNumberOfProcessors);
+}
+
+std::uint64_t current_thread_id() {
+    return GetCurrentThreadId();
+}
+
+ThreadStart start_thread(const std::string& name, std::size_t stack_size,
+                         std::function<void()> body) {
+    auto* argument = new std::function<void()>(std::move(body));
+    DWORD id = 0;
+    HANDLE handle = CreateThread(nullptr, stack_size, &thread_entry, argument,
+                                 stack_size != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, &id);
+    if (handle == nullptr) {
+        const DWORD code = GetLastError();
+        delete argument;
+        return ThreadStart{nullptr, ThreadStartFailure{false, error_text(code)}};
+    }
+    set_thread_description(handle, name);
+    return ThreadStart{std::make_unique<WindowsThread>(handle), std::nullopt};
+}
+
+std::uint64_t monotonic_nanoseconds() {
+    static const std::uint64_t frequency = [] {
+        LARGE_INTEGER value{};
+        QueryPerformanceFrequency(&value);
+        return static_cast<std::uint64_t>(value.QuadPart);
+    }();
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    const auto ticks = static_cast<std::uint64_t>(counter.QuadPart);
+    return ticks / frequency * 1'000'000'000ULL + ticks % frequency * 1'000'000'000ULL / frequency;
+}
+
+std::optional<std::uint64_t> system_time_nanoseconds() {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    const std::uint64_t since_1601 =
+        (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr std::uint64_t k1970 = 116444736000000000ULL;  // 100 ns steps from 1601 to 1970
+    if (since_1601 < k1970)
+        return std::nullopt;
+    return (since_1601 - k1970) * 100;
+}
+
+bool stdout_is_terminal() {
+    HANDLE handle = standard_handle(StandardStream::Output);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return false;
+    if (is_console(handle))
+        return true;
+    if (GetFileType(handle) != FILE_TYPE_PIPE)
+        return false;
+    // A terminal emulator's pseudo-terminal shows up as a pipe named like
+    // \msys-1888ae32e00d56aa-pty0-to-master.
+    constexpr std::size_t kMaxUnits = 260;
+    alignas(
+        FILE_NAME_INFO) unsigned char buffer[sizeof(FILE_NAME_INFO) + kMaxUnits * sizeof(WCHAR)];
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof(buffer)))
+        return false;
+    const std::size_t units =
+        std::min<std::size_t>(info->FileNameLength / sizeof(WCHAR), kMaxUnits);
+    std::string name = *to_utf8(info->FileName, units, true);
+    const std::size_t last_backslash = name.rfind('\\');
+    if (last_backslash != std::string::npos)
+        name.erase(0, last_backslash + 1);
+    const bool emulator_pipe = name.starts_with("msys-") || name.starts_with("cygwin-");
+    return emulator_pipe && name.find("-pty") != std::string::npos;
+}
+
+std::optional<std::uint16_t> console_text_attribute() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(standard_handle(StandardStream::Output), &info)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(info.wAttributes);
+}
+
+void set_console_text_attribute(std::uint16_t attribute) {
+    SetConsoleTextAttribute(standard_handle(StandardStream::Output), attribute);
+}
+
+std::vector<StackFrame> capture_stack(std::size_t max_frames) {
+    std::vector<void*> addresses(std::min<std::size_t>(max_frames, 62));
+    const USHORT count = RtlCaptureStackBackTrace(0, static_cast<DWORD>(addresses.size()),
+                                                  addresses.data(), nullptr);
+    static std::mutex symbol_lock;  // the symbol functions are not thread-safe
+    std::lock_guard<std::mutex> guard(symbol_lock);
+    static const bool symbols_ready = SymInitialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
+    std::vector<StackFrame> frames;
+    for (USHORT i = 0; i < count; ++i) {
+        StackFrame frame;
+        frame.address = reinterpret_cast<std::uintptr_t>(addresses[i]);
+        if (symbols_ready) {
+            alignas(SYMBOL_INFO) unsigned char storage[sizeof(SYMBOL_INFO) + 256];
+            auto* symbol = reinterpret_cast<SYMBOL_INFO*>(storage);
+            symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
+            symbol->MaxNameLen = 255;
+            DWORD64 displacement = 0;
+            if (SymFromAddr(GetCurrentProcess(), frame.address, &displacement, symbol)) {
+                frame.symbol.assign(symbol->Name, symbol->NameLen);
+            }
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+}  // namespace run_front_end::platform

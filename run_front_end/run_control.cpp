@@ -1,0 +1,363 @@
+#include "run_control.h"
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "completion_channel.h"
+#include "console_reports.h"
+#include "environment_names.h"
+#include "failure_reports.h"
+#include "log_file.h"
+#include "number_parsing.h"
+#include "outcome_decision.h"
+#include "platform.h"
+#include "report_formatter.h"
+#include "run_records.h"
+#include "selection.h"
+#include "thread_context.h"
+#include "time_text.h"
+
+namespace run_front_end {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kLongRunning{60};
+constexpr std::size_t kDefaultStackSize = 2 * 1024 * 1024;
+
+Duration since(std::uint64_t start_nanoseconds) {
+    return Duration(
+        static_cast<Duration::rep>(platform::monotonic_nanoseconds() - start_nanoseconds));
+}
+
+// The reserved stack size of worker threads, read once per process.
+std::size_t worker_stack_size(const Environment& env) {
+    static const std::size_t size = [&] {
+        const auto value = env.get(env_names::kStackSize);
+        if (!value)
+            return kDefaultStackSize;
+        const UnsignedParse parsed = parse_unsigned_decimal(*value);
+        if (!parsed.ok() || parsed.value > SIZE_MAX)
+            return kDefaultStackSize;
+        return static_cast<std::size_t>(parsed.value);
+    }();
+    return size;
+}
+
+// A test waiting to be launched: its id is its place in the selection before shuffling.
+struct PendingTest {
+    std::size_t test_id = 0;
+    TestDescriptor descriptor;
+};
+
+// Runs one test's runner on the calling thread and hands its completion over.
+void run_worker_body(const PendingTest& test, const RunOptions& options,
+                     const std::shared_ptr<CompletionChannel>& channel) {
+    std::shared_ptr<CaptureBuffer> capture;
+    if (!options.no_capture) {
+        capture = std::make_shared<CaptureBuffer>();
+        this_thread::set_capture(capture);
+    }
+    const std::uint64_t start = options.time_limits ? platform::monotonic_nanoseconds() : 0;
+    std::optional<TestFailure> failure;
+    try {
+        const TestRunner& runner = test.descriptor.runner;
+        RunnerOutcome result = runner.test != nullptr ? runner.test() : std::nullopt;
+        if (result)
+            failure = TestFailure{std::move(*result), {}};
+    } catch (const FailureStop& stop) {
+        failure = TestFailure{stop.message, {}};
+    } catch (const std::exception& error) {
+        failure = TestFailure{std::nullopt, "std::exception: " + std::string(error.what())};
+    } catch (...) {
+        failure = TestFailure{std::nullopt, "unknown exception"};
+    }
+    this_thread::stops_travelling() = 0;
+    std::optional<Duration> exec_time;
+    if (options.time_limits)
+        exec_time = since(start);
+    this_thread::set_capture(nullptr);
+
+    TestCompletion completion;
+    completion.test_id = test.test_id;
+    completion.descriptor = test.descriptor;
+    completion.outcome = decide_outcome(test.descriptor, failure, options.time_limits,
+                                        options.ensure_time, exec_time);
+    completion.exec_time = exec_time;
+    if (capture)
+        completion.captured_output = capture->contents();
+    channel->send(std::move(completion));
+}
+
+std::string log_line(const TestDescriptor& test, const TestOutcome& outcome,
+                     const std::optional<Duration>& exec_time) {
+    std::string word;
+    switch (outcome.kind) {
+        case TestOutcome::Passed:
+            word = "ok";
+            break;
+        case TestOutcome::Failed:
+            word = "failed";
+            break;
+        case TestOutcome::FailedWithMessage:
+            word = "failed: " + outcome.message;
+            break;
+        case TestOutcome::Ignored:
+            word = test.ignore_message ? "ignored: " + std::string(*test.ignore_message)
+                                       : std::string("ignored");
+            break;
+        case TestOutcome::Benchmarked:
+            word = "bench";
+            break;
+        case TestOutcome::TimeLimitExceeded:
+            word = "failed (time limit exceeded)";
+            break;
+    }
+    std::string line = word + " " + std::string(test.name);
+    if (exec_time)
+        line += " <" + test_time_text(*exec_time) + ">";
+    return line;
+}
+
+// The run thread's view of one run: scheduling, the tally and every write.
+class Run {
+  public:
+    Run(const RunOptions& options, const Environment& env, ReportFormatter& formatter,
+        std::optional<LogFile> log_file)
+        : options_(options), env_(env), formatter_(formatter), log_file_(std::move(log_file)) {}
+
+    RunTally& tally() { return tally_; }
+    void disable_fail_fast() { fail_fast_ = false; }
+
+    IoStatus serial_loop(std::deque<PendingTest> waiting) {
+        while (!waiting.empty()) {
+            PendingTest test = std::move(waiting.front());
+            waiting.pop_front();
+            RFE_TRY(formatter_.test_started(test.descriptor));
+            launch(test);
+            TestCompletion completion = channel_->receive();
+            RFE_TRY(report(std::move(completion)));
+            if (stop_for_fail_fast_)
+                break;
+        }
+        return IoStatus::success();
+    }
+
+    IoStatus parallel_loop(std::deque<PendingTest> waiting, std::size_t concurrency) {
+        struct Deadline {
+            std::size_t test_id;
+            TestDescriptor descriptor;
+            Clock::time_point at;
+        };
+        std::deque<Deadline> long_running;
+        while (!running_.empty() || !waiting.empty()) {
+            while (running_.size() < concurrency && !waiting.empty()) {
+                PendingTest test = std::move(waiting.front());
+                waiting.pop_front();
+                const Clock::time_point deadline = Clock::now() + kLongRunning;
+                RFE_TRY(formatter_.test_started(test.descriptor));
+                launch(test);
+                long_running.push_back({test.test_id, test.descriptor, deadline});
+            }
+            std::optional<TestCompletion> completion;
+            while (!completion) {
+                if (long_running.empty()) {
+                    completion = channel_->receive();
+                } else {
+                    completion = channel_->receive_until(long_running.front().at);
+                }
+                const Clock::time_point now = Clock::now();
+                while (!long_running.empty() && long_running.front().at <= now) {
+                    const Deadline passed = std::move(long_running.front());
+                    long_running.pop_front();
+                    if (running_.contains(passed.test_id)) {
+                        RFE_TRY(formatter_.test_running_long(passed.descriptor));
+                    }
+                }
+            }
+            RFE_TRY(report(std::move(*completion)));
+            // Tests still running are abandoned: the channel outlives them.
+            if (stop_for_fail_fast_)
+                break;
+        }
+        return IoStatus::success();
+    }
+
+  private:
+    void launch(const PendingTest& test) {
+        if (!options_.run_tests || test.descriptor.ignore) {
+            running_[test.test_id] = nullptr;
+            TestCompletion completion;
+            completion.test_id = test.test_id;
+            completion.descriptor = test.descriptor;
+            completion.outcome = TestOutcome{TestOutcome::Ignored, {}};
+            channel_->send(std::move(completion));
+            return;
+        }
+        const auto channel = channel_;
+        const RunOptions& options = options_;
+        platform::ThreadStart started = platform::start_thread(
+            std::string(test.descriptor.name), worker_stack_size(env_), [test, channel, &options] {
+                this_thread::set_name(std::string(test.descriptor.name));
+                run_worker_body(test, options, channel);
+            });
+        if (started.thread) {
+            running_[test.test_id] = std::move(started.thread);
+            return;
+        }
+        if (started.failure && started.failure->would_block) {
+            // No thread to be had right now: run the test here instead.
+            running_[test.test_id] = nullptr;
+            const auto previous_capture = this_thread::capture();
+            run_worker_body(test, options_, channel_);
+            this_thread::set_capture(previous_capture);
+            return;
+        }
+        raise_failure("failed to spawn thread to run test: " +
+                      (started.failure ? started.failure->description : std::string()));
+    }
+
+    IoStatus report(TestCompletion completion) {
+        auto found = running_.find(completion.test_id);
+        if (found != running_.end()) {
+            if (found->second)
+                found->second->join();
+            running_.erase(found);
+        }
+        if (completion.failed_after_completion && completion.outcome.kind == TestOutcome::Passed) {
+            completion.outcome =
+                TestOutcome{TestOutcome::FailedWithMessage, "panicked after reporting success"};
+        }
+        if (log_file_) {
+            RFE_TRY(log_file_->write_line(
+                log_line(completion.descriptor, completion.outcome, completion.exec_time)));
+        }
+        RFE_TRY(formatter_.test_finished(completion.descriptor, completion.outcome,
+                                         completion.exec_time, completion.captured_output, tally_));
+        ReportedTest reported{completion.descriptor, std::move(completion.captured_output)};
+        switch (completion.outcome.kind) {
+            case TestOutcome::Passed:
+                ++tally_.passed;
+                tally_.successes.push_back(std::move(reported));
+                break;
+            case TestOutcome::Failed:
+                ++tally_.failed;
+                tally_.failures.push_back(std::move(reported));
+                break;
+            case TestOutcome::FailedWithMessage:
+                ++tally_.failed;
+                reported.captured_output += "note: " + completion.outcome.message;
+                tally_.failures.push_back(std::move(reported));
+                break;
+            case TestOutcome::Ignored:
+                ++tally_.ignored;
+                tally_.ignores.push_back(std::move(reported));
+                break;
+            case TestOutcome::Benchmarked:
+                ++tally_.measured;
+                break;
+            case TestOutcome::TimeLimitExceeded:
+                ++tally_.failed;
+                tally_.time_failures.push_back(std::move(reported));
+                break;
+        }
+        if (fail_fast_ && completion.outcome.is_failing())
+            stop_for_fail_fast_ = true;
+        return IoStatus::success();
+    }
+
+    const RunOptions& options_;
+    const Environment& env_;
+    ReportFormatter& formatter_;
+    std::optional<LogFile> log_file_;
+    RunTally tally_;
+    std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
+    std::map<std::size_t, std::unique_ptr<platform::Thread>> running_;
+    bool fail_fast_ = options_.fail_fast;
+    bool stop_for_fail_fast_ = false;
+};
+
+std::unique_ptr<ReportFormatter> make_formatter(const RunOptions& options, ColourTerminal& out,
+                                                ConsoleReportSettings settings) {
+    if (options.format == ReportFormat::Terse) {
+        return std::make_unique<TerseFormatter>(out, std::move(settings));
+    }
+    return std::make_unique<PrettyFormatter>(out, std::move(settings));
+}
+
+}  // namespace
+
+std::size_t run_concurrency(const RunOptions& options, const Environment& env) {
+    if (options.test_threads)
+        return static_cast<std::size_t>(*options.test_threads);
+    if (const auto value = env.get(env_names::kThreadCount)) {
+        const UnsignedParse parsed = parse_unsigned_decimal(*value);
+        if (!parsed.ok() || parsed.value == 0) {
+            raise_failure(std::string(env_names::kThreadCount) + " is `" + *value +
+                          "`, should be a positive integer.");
+        }
+        return static_cast<std::size_t>(parsed.value);
+    }
+    const unsigned processors = platform::processor_count();
+    return processors == 0 ? 1 : processors;
+}
+
+RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> tests,
+                    const Environment& env, ColourTerminal& out, bool colour_on) {
+    const std::size_t concurrency = run_concurrency(options, env);
+    ConsoleReportSettings settings{colour_on, concurrency > 1, 0, options.time_limits};
+    std::unique_ptr<ReportFormatter> formatter = make_formatter(options, out, settings);
+
+    std::optional<LogFile> log_file;
+    if (options.logfile) {
+        auto created = LogFile::create(*options.logfile);
+        if (auto* error = std::get_if<IoError>(&created))
+            return RunResult{*error, false};
+        log_file.emplace(std::move(std::get<LogFile>(created)));
+    }
+
+    const std::uint64_t suite_start = platform::monotonic_nanoseconds();
+    RunSelection selection = select_for_run(options, tests);
+    std::deque<PendingTest> waiting;
+    for (TestDescriptor& descriptor : selection.tests) {
+        waiting.push_back(PendingTest{waiting.size(), descriptor});
+    }
+
+    Run run(options, env, *formatter, std::move(log_file));
+    RunTally& tally = run.tally();
+    tally.total = selection.selected_count();
+    tally.filtered_out = selection.filtered_out;
+    tally.show_output = options.show_output;
+    const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
+    if (IoStatus status = formatter->begin_run(tally.total, seed); !status.ok()) {
+        return RunResult{status, false};
+    }
+
+    if (seed) {
+        shuffle_order(*seed, waiting, [](const PendingTest& test) { return test.descriptor.name; });
+    }
+    IoStatus status = concurrency == 1 ? run.serial_loop(std::move(waiting))
+                                       : run.parallel_loop(std::move(waiting), concurrency);
+    if (!status.ok())
+        return RunResult{status, false};
+
+    // Benchmarks run one after another after every test, without the fail-fast stop.
+    if (!selection.benchmarks.empty()) {
+        std::deque<PendingTest> benchmarks;
+        for (TestDescriptor& descriptor : selection.benchmarks) {
+            benchmarks.push_back(
+                PendingTest{selection.tests.size() + benchmarks.size(), descriptor});
+        }
+        run.disable_fail_fast();
+        if (status = run.serial_loop(std::move(benchmarks)); !status.ok()) {
+            return RunResult{status, false};
+        }
+    }
+
+    tally.suite_time = since(suite_start);
+    ReportFormatter::EndResult end = formatter->end_run(tally);
+    return RunResult{end.status, end.success};
+}
+
+}  // namespace run_front_end

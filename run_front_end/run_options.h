@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "time_limits.h"
+
+namespace run_front_end {
+
+enum class ReportFormat { Pretty, Terse, Json, Junit };
+enum class ColorMode { Auto, Always, Never };
+enum class IgnoredTests { Exclude, Include, Only };
+
+// Everything the command line and the environment decide about a run. Built once by
+// parse_options and read-only afterwards.
+struct RunOptions {
+    bool list = false;
+    std::vector<std::string> filters;
+    bool exact = false;
+    std::vector<std::string> skip;
+    IgnoredTests ignored_tests = IgnoredTests::Exclude;
+    bool exclude_should_panic = false;
+    bool force_run_in_process = false;
+    bool run_tests = true;
+    bool run_benchmarks = false;
+    std::optional<std::string> logfile;
+    bool no_capture = false;
+    ColorMode color = ColorMode::Auto;
+    ReportFormat format = ReportFormat::Pretty;
+    bool shuffle = false;
+    std::optional<std::uint64_t> shuffle_seed;
+    std::optional<std::uint64_t> test_threads;
+    std::optional<TimeLimits> time_limits;
+    bool ensure_time = false;
+    bool show_output = false;
+    bool fail_fast = false;
+};
+
+}  // namespace run_front_end

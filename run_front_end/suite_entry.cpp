@@ -1,0 +1,66 @@
+#include "suite_entry.h"
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "environment.h"
+#include "failure_reports.h"
+#include "listing.h"
+#include "options.h"
+#include "output_sink.h"
+#include "platform.h"
+#include "run_control.h"
+#include "terminal_colour.h"
+
+namespace run_front_end {
+namespace {
+
+constexpr int kFailureStatus = 101;
+
+[[noreturn]] void fail_with(const std::string& text) {
+    (void)platform::write_standard(platform::StandardStream::Error, "error: " + text + "\n");
+    platform::exit_now(kFailureStatus);
+}
+
+void run_front_end_main(const std::vector<std::string>& arguments,
+                        std::span<const TestDescriptor> tests) {
+    const ProcessEnvironment env;
+    StandardOutputSink standard_output;
+    ParseOutcome parsed = parse_options(arguments, env, standard_output);
+    if (const auto* error = std::get_if<ParseError>(&parsed))
+        fail_with(error->text);
+    if (std::holds_alternative<HelpShown>(parsed))
+        return;
+    const RunOptions& options = std::get<RunOptions>(parsed);
+
+    if (options.list) {
+        IoStatus status = list_tests(options, tests, standard_output);
+        if (!status.ok())
+            fail_with("io error when listing tests: " + status.error().description);
+        return;
+    }
+
+    PlainTerminal terminal(standard_output);
+    const RunResult result = run_suite(options, tests, env, terminal, false);
+    if (!result.status.ok())
+        fail_with("io error when running tests: " + result.status.error().description);
+    if (!result.success)
+        platform::exit_now(kFailureStatus);
+}
+
+}  // namespace
+
+void run_static_suite(int argc, char** argv, std::span<const TestDescriptor> tests) {
+    platform::initialise_process();
+    record_main_thread();
+    const std::vector<std::string> arguments = platform::arguments(argc, argv);
+    try {
+        run_front_end_main(arguments, tests);
+    } catch (const FailureStop&) {
+        // The main thread stopped; its failure report is already written.
+        platform::exit_now(kFailureStatus);
+    }
+}
+
+}  // namespace run_front_end

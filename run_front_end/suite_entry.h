@@ -1,0 +1,14 @@
+#pragma once
+
+#include <span>
+
+#include "test_descriptor.h"
+
+namespace run_front_end {
+
+// The run front end's entry: reads the command line and the environment, then lists or
+// runs `tests`. Returns when the program should end with status 0; ends the process itself
+// with status 101 after an error or a failed run.
+void run_static_suite(int argc, char** argv, std::span<const TestDescriptor> tests);
+
+}  // namespace run_front_end

@@ -1,0 +1,87 @@
+#pragma once
+
+// How tests are declared:
+//
+//   TEST(name) { ... }                     a plain test: a function without arguments
+//   BENCH(name) { ... }                    a benchmark: takes `Bencher& bencher`
+//   TEST_SHOULD_FAIL(name) { ... }         passes only when the test fails
+//   TEST_SHOULD_FAIL(name, "text") { ... } ... with a failure message containing "text"
+//   TEST_IGNORED(name) { ... }             skipped unless --ignored or --include-ignored
+//   TEST_IGNORED(name, "why") { ... }      ... with a reason shown beside it
+//
+// Each marking defines the function and its attributes; a table of descriptors then lists
+// the tests in ascending order of their names with REGISTERED_TEST.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "test_descriptor.h"
+
+namespace run_front_end {
+
+// The attributes a marking gives a test.
+struct TestAttributes {
+    bool ignore = false;
+    std::optional<std::string_view> ignore_message;
+    FailureExpectation should_panic;
+};
+
+constexpr TestAttributes plain_test() {
+    return {};
+}
+constexpr TestAttributes should_fail() {
+    return {false, std::nullopt, {FailureExpectation::Expected, {}}};
+}
+constexpr TestAttributes should_fail(std::string_view expected_text) {
+    return {false, std::nullopt, {FailureExpectation::ExpectedWithText, expected_text}};
+}
+constexpr TestAttributes ignored() {
+    return {true, std::nullopt, {}};
+}
+constexpr TestAttributes ignored(std::string_view message) {
+    return {true, message, {}};
+}
+
+// A descriptor for a test whose name stands at `line`:`column` of `source_path`.
+constexpr TestDescriptor registered_test(std::string_view name, const TestAttributes& attributes,
+                                         TestRunner runner, TestKind kind,
+                                         std::string_view source_path, std::uint32_t line,
+                                         std::uint32_t column) {
+    TestDescriptor descriptor;
+    descriptor.name = name;
+    descriptor.ignore = attributes.ignore;
+    descriptor.ignore_message = attributes.ignore_message;
+    descriptor.should_panic = attributes.should_panic;
+    descriptor.test_kind = kind;
+    descriptor.source_path = source_path;
+    descriptor.start_line = line;
+    descriptor.start_col = column;
+    descriptor.end_line = line;
+    descriptor.end_col = column + static_cast<std::uint32_t>(name.size());
+    descriptor.runner = runner;
+    return descriptor;
+}
+
+}  // namespace run_front_end
+
+#define TEST(name)                                                                               \
+    constexpr ::run_front_end::TestAttributes name##_attributes = ::run_front_end::plain_test(); \
+    void name()
+#define TEST_SHOULD_FAIL(name, ...)                               \
+    constexpr ::run_front_end::TestAttributes name##_attributes = \
+        ::run_front_end::should_fail(__VA_ARGS__);                \
+    void name()
+#define TEST_IGNORED(name, ...)                                   \
+    constexpr ::run_front_end::TestAttributes name##_attributes = \
+        ::run_front_end::ignored(__VA_ARGS__);                    \
+    void name()
+#define BENCH(name)                                                                              \
+    constexpr ::run_front_end::TestAttributes name##_attributes = ::run_front_end::plain_test(); \
+    void name(::run_front_end::Bencher& bencher)
+
+// A table entry for a test declared with one of the markings above.
+#define REGISTERED_TEST(name, kind, source_path, line, column)                                   \
+    ::run_front_end::registered_test(                                                            \
+        #name, name##_attributes, ::run_front_end::TestRunner{&::run_front_end::run_body<name>}, \
+        kind, source_path, line, column)

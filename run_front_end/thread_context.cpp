@@ -1,0 +1,55 @@
+#include "thread_context.h"
+
+namespace run_front_end {
+
+void CaptureBuffer::append(std::string_view bytes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    bytes_.append(bytes);
+}
+
+std::string CaptureBuffer::contents() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return bytes_;
+}
+
+namespace this_thread {
+namespace {
+
+struct ThreadState {
+    std::optional<std::string> name;
+    std::shared_ptr<CaptureBuffer> capture;
+    int stops_travelling = 0;
+    bool writing_report = false;
+};
+
+ThreadState& state() {
+    thread_local ThreadState current;
+    return current;
+}
+
+}  // namespace
+
+const std::optional<std::string>& name() {
+    return state().name;
+}
+void set_name(std::string name) {
+    state().name = std::move(name);
+}
+
+std::shared_ptr<CaptureBuffer> capture() {
+    return state().capture;
+}
+std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer) {
+    std::swap(state().capture, buffer);
+    return buffer;
+}
+
+int& stops_travelling() {
+    return state().stops_travelling;
+}
+bool& writing_report() {
+    return state().writing_report;
+}
+
+}  // namespace this_thread
+}  // namespace run_front_end

@@ -1,0 +1,34 @@
+#include "time_text.h"
+
+#include <cstdio>
+
+namespace run_front_end {
+namespace {
+
+std::string seconds_text(Duration time, int decimals) {
+    const double seconds = static_cast<double>(time.count() / 1'000'000'000) +
+                           static_cast<double>(time.count() % 1'000'000'000) / 1e9;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*fs", decimals, seconds);
+    return text;
+}
+
+}  // namespace
+
+std::string test_time_text(Duration time) {
+    return seconds_text(time, 3);
+}
+std::string run_time_text(Duration time) {
+    return seconds_text(time, 2);
+}
+
+TimeClass classify_time(const TimeLimits& limits, TestKind kind, Duration time) {
+    const TimeThreshold threshold = limits.threshold_for(kind);
+    if (time >= threshold.critical)
+        return TimeClass::Critical;
+    if (time >= threshold.warn)
+        return TimeClass::Warning;
+    return TimeClass::Normal;
+}
+
+}  // namespace run_front_end

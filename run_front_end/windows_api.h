@@ -1,0 +1,14 @@
+#pragma once
+
+// The one place that includes <windows.h>. Included by source files of the Windows platform
+// implementation only, never by a header.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h first: these need its types.
+#include <dbghelp.h>
+#include <shellapi.h>

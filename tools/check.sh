@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Builds both targets and runs every test: the one command that says "all good".
+#
+#   bash tools/check.sh                 every stage, in the order below
+#   bash tools/check.sh linux windows   only the named stages
+#   bash tools/check.sh --list          the stage names
+#
+# Stages:
+#   linux    native build (g++), its CTest tests and the golden cases
+#   windows  MinGW-w64 cross build, its CTest tests and the golden cases, under Wine
+#   asan     native build with address and undefined-behaviour sanitizers, CTest tests
+#   tsan     native build with the thread sanitizer, CTest tests
+#   fuzz     libFuzzer targets built with clang and run briefly (skipped without fuzz/)
+#   format   clang-format check of every C++ source
+#
+# Missing Debian packages are installed first (tools/install-deps.sh). The first
+# failing stage ends the run with a non-zero status. The last line is
+# "N passed, M failed", counting stages.
+#
+# Environment: CHECK_JOBS sets the build parallelism (default: ninja's own);
+# FUZZ_SECONDS the run time of each fuzz target (default 10).
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+all_stages=(linux windows asan tsan fuzz format)
+
+# Wine keeps its prefix under HOME; make sure it is set even in a bare environment.
+export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
+
+build_args=()
+if [[ -n "${CHECK_JOBS:-}" ]]; then
+    build_args=(-j "$CHECK_JOBS")
+fi
+
+section() {
+    printf '\n==== %s ====\n' "$*"
+}
+
+# Configure and build one CMake preset.
+build_preset() {
+    local preset=$1
+    section "$preset: configure"
+    cmake --preset "$preset"
+    section "$preset: build"
+    cmake --build --preset "$preset" "${build_args[@]}"
+}
+
+run_ctest() {
+    local preset=$1
+    section "$preset: ctest"
+    ctest --preset "$preset"
+}
+
+run_golden() {
+    local bin_dir=$1
+    shift
+    section "golden cases against $bin_dir $*"
+    python3 tools/golden.py --bin "$bin_dir" "$@"
+}
+
+stage_linux() {
+    build_preset linux
+    run_ctest linux
+    run_golden build/linux/bin
+}
+
+stage_windows() {
+    build_preset windows
+    run_ctest windows
+    run_golden build/windows/bin --wine
+}
+
+stage_asan() {
+    build_preset asan
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+        run_ctest asan
+}
+
+stage_tsan() {
+    build_preset tsan
+    # The thread sanitizer of this toolchain cannot map its shadow memory when the
+    # kernel randomises addresses with more than 28 bits; run without randomisation then.
+    local rnd_bits
+    rnd_bits=$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)
+    if ((rnd_bits > 28)) && setarch "$(uname -m)" -R true 2>/dev/null; then
+        section "tsan: ctest (address randomisation off)"
+        TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
+            setarch "$(uname -m)" -R ctest --preset tsan
+    else
+        TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" run_ctest tsan
+    fi
+}
+
+stage_fuzz() {
+    if [[ ! -f fuzz/CMakeLists.txt ]]; then
+        section "fuzz: no fuzz/ directory, nothing to do"
+        return 0
+    fi
+    build_preset fuzz
+    local seconds=${FUZZ_SECONDS:-10} target name work corpus
+    for target in build/fuzz/bin/*; do
+        [[ -f "$target" && -x "$target" ]] || continue
+        name=$(basename "$target")
+        section "fuzz: $name for ${seconds}s"
+        # Crash artefacts land in a scratch directory; the seed corpus is only read.
+        work=$(mktemp -d)
+        corpus=()
+        if [[ -d "fuzz/corpus/$name" ]]; then
+            cp -r "fuzz/corpus/$name/." "$work/"
+            corpus=("$work")
+        fi
+        "$target" -max_total_time="$seconds" -artifact_prefix="$work/" "${corpus[@]}"
+        rm -rf "$work"
+    done
+}
+
+stage_format() {
+    section "format: clang-format --dry-run --Werror"
+    local dirs=() dir
+    for dir in crates run_front_end tests fuzz; do
+        if [[ -d "$dir" ]]; then
+            dirs+=("$dir")
+        fi
+    done
+    ((${#dirs[@]})) || return 0
+    find "${dirs[@]}" -path '*/build' -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) \
+        -print0 | sort -z | xargs -0 -r clang-format --dry-run --Werror
+}
+
+# --- driver ---------------------------------------------------------------------
+
+if [[ "${1:-}" == "--list" ]]; then
+    printf '%s\n' "${all_stages[@]}"
+    exit 0
+fi
+if [[ "${1:-}" == "-h" || "${1:-}" == "--help" ]]; then
+    sed -n '2,21s/^# \{0,1\}//p' "$0"
+    exit 0
+fi
+
+stages=("$@")
+if ((${#stages[@]} == 0)); then
+    stages=("${all_stages[@]}")
+fi
+for stage in "${stages[@]}"; do
+    if ! declare -F "stage_$stage" >/dev/null; then
+        echo "check: unknown stage '$stage' (known: ${all_stages[*]})" >&2
+        exit 2
+    fi
+done
+
+passed=0
+current="install-deps"
+on_exit() {
+    local status=$?
+    if ((status != 0)); then
+        printf '\nFAILED stage: %s (exit status %d)\n' "$current" "$status"
+        printf '%d passed, 1 failed\n' "$passed"
+    fi
+}
+trap on_exit EXIT
+
+section "install-deps"
+bash tools/install-deps.sh
+
+for stage in "${stages[@]}"; do
+    current=$stage
+    "stage_$stage"
+    passed=$((passed + 1))
+    printf '\nok stage %s\n' "$stage"
+done
+
+printf '\n%d passed, 0 failed\n' "$passed"

@@ -1,0 +1,420 @@
+#!/usr/bin/env python3
+"""End-to-end golden runner.
+
+Runs every case under tests/golden/cases/<case-name>/ against a built executable
+and compares its standard output, standard error and exit status with the files
+stored beside the case.
+
+A case directory holds:
+
+  case.json   what to run (every key is optional):
+                "program"         executable base name without extension
+                                  (default "dashboard_refresh_tests")
+                "args"            list of argument strings (default [])
+                "env"             object of extra environment variables (default {})
+                "status"          expected exit status (default 0)
+                "platforms"       list among "linux", "windows" (default both)
+                "timeout"         seconds before the run counts as hung (default 120)
+                "normalise_seed"  true to mask clock-based shuffle seeds (default false)
+                "description"     free text, ignored
+  stdout      expected standard output (a missing file means empty)
+  stderr      expected standard error (a missing file means empty)
+  stdout.linux, stderr.linux, stdout.windows, stderr.windows
+              optional per-platform expectations; when present they take the
+              place of the plain file on that platform.
+
+The run environment is clean: only PATH and HOME are passed on from the caller
+(for Wine also WINEPREFIX when set, and WINEDEBUG=-all), then the case's "env".
+Standard input is empty and the working directory is a fresh temporary
+directory, so relative paths in "args" (such as a log file) land there.
+
+Normalisation is applied to the actual output and to the expected files alike,
+before comparing. These are the only rules; nothing else is normalised:
+
+  (a) run times:
+        "finished in 1.23s"      -> "finished in <TIME>s"
+        "<0.123s>"               -> "<<TIME>s>"
+        '"exec_time": 0.0012'    -> '"exec_time": <TIME>'
+        'time="0.0012"'          -> 'time="<TIME>"'
+  (b) thread numbers in failure reports:
+        "thread 'NAME' (1234) panicked" -> "thread 'NAME' (<TID>) panicked"
+  (c) stack traces: after a line that reads exactly "stack backtrace:", the run
+      of directly following frame lines ("  12: ...", "             at ...")
+      and omitted-frame lines ("      [... omitted 3 frames ...]") is replaced
+      by the single line "<FRAMES>"; the "stack backtrace:" line and the note
+      after the frames stay as they are.
+  (d) only for a case with "normalise_seed": true, clock-based shuffle seeds:
+        "shuffle seed: 1234"     -> "shuffle seed: <SEED>"
+        '"shuffle_seed": 1234'   -> '"shuffle_seed": <SEED>'
+
+Usage:
+  python3 tools/golden.py --bin build/linux/bin [--wine] [--update] [FILTER...]
+
+A FILTER selects the cases whose name contains it. --update rewrites the
+expected files from the actual (normalised) output; a wrong exit status still
+fails. The last line is "N passed, M failed"; the exit status is 1 when any case
+failed.
+"""
+
+from __future__ import annotations
+
+import argparse
+import concurrent.futures
+import difflib
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+from dataclasses import dataclass, field
+from pathlib import Path
+
+REPO_ROOT = Path(__file__).resolve().parent.parent
+DEFAULT_CASES = REPO_ROOT / "tests" / "golden" / "cases"
+DEFAULT_PROGRAM = "dashboard_refresh_tests"
+DEFAULT_TIMEOUT = 120.0
+PLATFORMS = ("linux", "windows")
+KNOWN_KEYS = {
+    "program",
+    "args",
+    "env",
+    "status",
+    "platforms",
+    "timeout",
+    "normalise_seed",
+    "description",
+}
+
+# --- normalisation -----------------------------------------------------------
+
+_NUMBER = r"-?\d+(?:\.\d+)?(?:[eE][-+]?\d+)?"
+_TIME_RULES = [
+    (re.compile(r"finished in \d+\.\d\ds"), "finished in <TIME>s"),
+    (re.compile(r"<\d+\.\d\d\ds>"), "<<TIME>s>"),
+    (re.compile(r'"exec_time": ' + _NUMBER), '"exec_time": <TIME>'),
+    (re.compile(r'time="' + _NUMBER + '"'), 'time="<TIME>"'),
+]
+_THREAD_RULE = (re.compile(r"thread '(.*?)' \(\d+\) panicked"), r"thread '\1' (<TID>) panicked")
+_SEED_RULES = [
+    (re.compile(r"shuffle seed: \d+"), "shuffle seed: <SEED>"),
+    (re.compile(r'"shuffle_seed": \d+'), '"shuffle_seed": <SEED>'),
+]
+_TRACE_START = "stack backtrace:"
+_FRAME_LINE = re.compile(r"^(?:\s*\d+: |\s+at |\s+\[\.\.\. omitted \d+ frames?\s*\.\.\.\])")
+
+
+def _split_ending(line: str) -> tuple[str, str]:
+    """Split a line into its text and its line end ("\\r\\n", "\\n" or "")."""
+    if line.endswith("\r\n"):
+        return line[:-2], "\r\n"
+    if line.endswith("\n"):
+        return line[:-1], "\n"
+    return line, ""
+
+
+def _collapse_frames(text: str) -> str:
+    out: list[str] = []
+    after_header = False
+    frame_end: str | None = None  # line end of the last collapsed frame line
+    for line in text.splitlines(keepends=True):
+        body, end = _split_ending(line)
+        if after_header and _FRAME_LINE.match(body):
+            frame_end = end
+            continue
+        if frame_end is not None:
+            out.append("<FRAMES>" + frame_end)
+            frame_end = None
+        after_header = body == _TRACE_START
+        out.append(line)
+    if frame_end is not None:
+        out.append("<FRAMES>" + frame_end)
+    return "".join(out)
+
+
+def normalise(data: bytes, normalise_seed: bool = False) -> bytes:
+    """Apply the documented rule set to one output stream."""
+    text = data.decode("utf-8", errors="surrogateescape")
+    for pattern, replacement in _TIME_RULES:
+        text = pattern.sub(replacement, text)
+    text = _THREAD_RULE[0].sub(_THREAD_RULE[1], text)
+    text = _collapse_frames(text)
+    if normalise_seed:
+        for pattern, replacement in _SEED_RULES:
+            text = pattern.sub(replacement, text)
+    return text.encode("utf-8", errors="surrogateescape")
+
+
+# --- showing differences -------------------------------------------------------
+
+_NEEDS_ESCAPE = re.compile(r"[\x00-\x1f\x7f\udc80-\udcff]|\s$")
+_INVALID_UTF8 = re.compile(r"[\udc80-\udcff]")
+
+
+def _display_lines(data: bytes) -> list[str]:
+    """Lines for the diff; a line that would hide something is shown escaped."""
+    text = data.decode("utf-8", errors="surrogateescape")
+    shown = []
+    for line in text.splitlines(keepends=True):
+        body, end = _split_ending(line)
+        if end == "\n" and not _NEEDS_ESCAPE.search(body):
+            shown.append(body)
+        elif _INVALID_UTF8.search(line):
+            shown.append(repr(line.encode("utf-8", errors="surrogateescape")))
+        else:
+            shown.append(repr(line))
+    return shown
+
+
+def _diff(expected: bytes, actual: bytes, label: str) -> list[str]:
+    return list(
+        difflib.unified_diff(
+            _display_lines(expected),
+            _display_lines(actual),
+            fromfile=f"{label} (expected)",
+            tofile=f"{label} (actual)",
+            lineterm="",
+        )
+    )
+
+
+# --- cases ----------------------------------------------------------------------
+
+
+@dataclass
+class Case:
+    name: str
+    directory: Path
+    program: str = DEFAULT_PROGRAM
+    args: list[str] = field(default_factory=list)
+    env: dict[str, str] = field(default_factory=dict)
+    status: int = 0
+    platforms: list[str] = field(default_factory=lambda: list(PLATFORMS))
+    timeout: float = DEFAULT_TIMEOUT
+    normalise_seed: bool = False
+    problem: str | None = None  # a malformed case.json, reported as a failure
+
+
+def load_case(directory: Path) -> Case:
+    case = Case(name=directory.name, directory=directory)
+    try:
+        data = json.loads((directory / "case.json").read_text(encoding="utf-8"))
+    except (OSError, ValueError) as error:
+        case.problem = f"cannot read case.json: {error}"
+        return case
+    if not isinstance(data, dict):
+        case.problem = "case.json must hold an object"
+        return case
+    unknown = sorted(set(data) - KNOWN_KEYS)
+    if unknown:
+        case.problem = "unknown keys in case.json: " + ", ".join(unknown)
+        return case
+    case.program = data.get("program", case.program)
+    case.args = data.get("args", case.args)
+    case.env = data.get("env", case.env)
+    case.status = data.get("status", case.status)
+    case.platforms = data.get("platforms", case.platforms)
+    case.timeout = data.get("timeout", case.timeout)
+    case.normalise_seed = data.get("normalise_seed", case.normalise_seed)
+    if not isinstance(case.program, str) or not case.program:
+        case.problem = '"program" must be a non-empty string'
+    elif not isinstance(case.args, list) or not all(isinstance(a, str) for a in case.args):
+        case.problem = '"args" must be a list of strings'
+    elif not isinstance(case.env, dict) or not all(
+        isinstance(k, str) and isinstance(v, str) for k, v in case.env.items()
+    ):
+        case.problem = '"env" must map strings to strings'
+    elif not isinstance(case.status, int) or isinstance(case.status, bool):
+        case.problem = '"status" must be an integer'
+    elif not isinstance(case.platforms, list) or not all(p in PLATFORMS for p in case.platforms):
+        case.problem = '"platforms" must be a list among "linux", "windows"'
+    elif not isinstance(case.timeout, (int, float)) or case.timeout <= 0:
+        case.problem = '"timeout" must be a positive number'
+    elif not isinstance(case.normalise_seed, bool):
+        case.problem = '"normalise_seed" must be true or false'
+    return case
+
+
+def expected_path(case: Case, stream: str, platform: str) -> Path:
+    platform_file = case.directory / f"{stream}.{platform}"
+    return platform_file if platform_file.exists() else case.directory / stream
+
+
+def read_expected(path: Path) -> bytes:
+    try:
+        return path.read_bytes()
+    except FileNotFoundError:
+        return b""
+
+
+def write_expected(path: Path, data: bytes) -> None:
+    if data:
+        path.write_bytes(data)
+    elif path.exists():
+        path.unlink()
+
+
+# --- running ----------------------------------------------------------------------
+
+
+@dataclass
+class Config:
+    bin_dir: Path
+    wine: bool
+    update: bool
+
+    @property
+    def platform(self) -> str:
+        return "windows" if self.wine else "linux"
+
+
+@dataclass
+class Result:
+    case: Case
+    passed: bool
+    lines: list[str]
+
+
+def _run_environment(case: Case, config: Config) -> dict[str, str]:
+    env = {}
+    for name in ("PATH", "HOME"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    env.setdefault("PATH", "/usr/local/bin:/usr/bin:/bin")
+    if config.wine:
+        env["WINEDEBUG"] = "-all"
+        if "WINEPREFIX" in os.environ:
+            env["WINEPREFIX"] = os.environ["WINEPREFIX"]
+    env.update(case.env)
+    return env
+
+
+def _kill_group(process: subprocess.Popen) -> None:
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def run_case(case: Case, config: Config) -> Result:
+    if case.problem:
+        return Result(case, False, [f"  {case.problem}"])
+
+    exe = config.bin_dir / (case.program + (".exe" if config.wine else ""))
+    if not exe.is_file():
+        return Result(case, False, [f"  program not found: {exe}"])
+    command = (["wine"] if config.wine else []) + [str(exe)] + case.args
+
+    with tempfile.TemporaryDirectory(prefix=f"golden-{case.name}-") as work_dir:
+        try:
+            process = subprocess.Popen(
+                command,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+                cwd=work_dir,
+                env=_run_environment(case, config),
+                start_new_session=True,
+            )
+        except OSError as error:
+            return Result(case, False, [f"  cannot start {command[0]}: {error}"])
+        try:
+            stdout, stderr = process.communicate(timeout=case.timeout)
+        except subprocess.TimeoutExpired:
+            _kill_group(process)
+            process.communicate()
+            return Result(case, False, [f"  timed out after {case.timeout:g} s (hung?)"])
+        finally:
+            if process.poll() is None:
+                _kill_group(process)
+                process.wait()
+        status = process.returncode
+
+    lines: list[str] = []
+    passed = True
+    if status != case.status:
+        passed = False
+        shown = f"signal {-status}" if status < 0 else str(status)
+        lines.append(f"  exit status: expected {case.status}, got {shown}")
+
+    for stream, actual_raw in (("stdout", stdout), ("stderr", stderr)):
+        actual = normalise(actual_raw, case.normalise_seed)
+        path = expected_path(case, stream, config.platform)
+        if config.update:
+            if read_expected(path) != actual:
+                write_expected(path, actual)
+                lines.append(f"  updated {path.relative_to(case.directory.parent)}")
+            continue
+        expected = normalise(read_expected(path), case.normalise_seed)
+        if expected != actual:
+            passed = False
+            lines.append(f"  {stream} differs:")
+            lines.extend(_diff(expected, actual, f"{case.name}/{path.name}"))
+    return Result(case, passed, lines)
+
+
+# --- main -----------------------------------------------------------------------------
+
+
+def discover(cases_dir: Path, filters: list[str]) -> list[Case]:
+    if not cases_dir.is_dir():
+        return []
+    names = sorted(
+        entry.name
+        for entry in cases_dir.iterdir()
+        if entry.is_dir() and (entry / "case.json").is_file()
+    )
+    if filters:
+        names = [name for name in names if any(f in name for f in filters)]
+    return [load_case(cases_dir / name) for name in names]
+
+
+def main(argv: list[str]) -> int:
+    parser = argparse.ArgumentParser(description="Run the golden cases against a build.")
+    parser.add_argument("--bin", required=True, type=Path, help="directory of the executables")
+    parser.add_argument("--wine", action="store_true", help="run <program>.exe under wine")
+    parser.add_argument("--update", action="store_true", help="rewrite the expected files")
+    parser.add_argument("--cases", type=Path, default=DEFAULT_CASES, help="case directory")
+    parser.add_argument("--jobs", type=int, default=2, help="cases run at once (default 2)")
+    parser.add_argument("filters", nargs="*", help="run only cases whose name contains one")
+    options = parser.parse_args(argv)
+
+    sys.stdout.reconfigure(errors="backslashreplace")
+    config = Config(bin_dir=options.bin.resolve(), wine=options.wine, update=options.update)
+
+    cases = discover(options.cases, options.filters)
+    if not cases:
+        print(f"golden: no case found in {options.cases}"
+              + (f" matching {' '.join(options.filters)}" if options.filters else ""),
+              file=sys.stderr)
+        return 2
+    selected = [c for c in cases if c.problem or config.platform in c.platforms]
+    skipped = len(cases) - len(selected)
+
+    passed = failed = 0
+    output_lock = threading.Lock()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
+        # map() yields in case order, so the report does not depend on timing.
+        for result in pool.map(lambda case: run_case(case, config), selected):
+            with output_lock:
+                if result.passed:
+                    passed += 1
+                    print(f"ok {result.case.name}")
+                else:
+                    failed += 1
+                    print(f"FAILED {result.case.name}")
+                for line in result.lines:
+                    print(line)
+                sys.stdout.flush()
+
+    summary = f"{passed} passed, {failed} failed"
+    if skipped:
+        summary += f", {skipped} skipped"
+    print(summary)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
