@@ -1,6 +1,7 @@
 #include "failure_reports.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 
 #include "environment_names.h"
@@ -81,8 +82,9 @@ void report_failure(const FailureStop& stop) {
         platform::fast_fail_abort();
     }
     this_thread::writing_report() = true;
+    // A stop raised while another one unwinds this thread's stack gets the complete trace.
     const StackTraceMode mode =
-        this_thread::stops_travelling() > 1 ? StackTraceMode::Complete : stack_trace_mode();
+        std::uncaught_exceptions() > 0 ? StackTraceMode::Complete : stack_trace_mode();
     ReportDestination destination;
     {
         std::lock_guard<std::mutex> guard(g_report_lock);
@@ -102,7 +104,6 @@ void report_failure(const FailureStop& stop) {
 
 void raise_failure(std::string message, const SourceLocation& location) {
     FailureStop stop{std::move(message), location, true};
-    ++this_thread::stops_travelling();
     report_failure(stop);
     throw stop;
 }

@@ -73,7 +73,6 @@ void run_worker_body(const PendingTest& test, const RunOptions& options,
     } catch (...) {
         failure = TestFailure{std::nullopt, "unknown exception"};
     }
-    this_thread::stops_travelling() = 0;
     std::optional<Duration> exec_time;
     if (options.time_limits)
         exec_time = since(start);

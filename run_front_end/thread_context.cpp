@@ -18,7 +18,6 @@ namespace {
 struct ThreadState {
     std::optional<std::string> name;
     std::shared_ptr<CaptureBuffer> capture;
-    int stops_travelling = 0;
     bool writing_report = false;
 };
 
@@ -44,9 +43,6 @@ std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer
     return buffer;
 }
 
-int& stops_travelling() {
-    return state().stops_travelling;
-}
 bool& writing_report() {
     return state().writing_report;
 }

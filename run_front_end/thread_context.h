@@ -32,8 +32,6 @@ std::shared_ptr<CaptureBuffer> capture();
 // Installs `buffer` (null removes capture) and returns the previous one.
 std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer);
 
-// Failure stops currently travelling through the thread.
-int& stops_travelling();
 // Whether the thread is writing a failure report right now.
 bool& writing_report();
 

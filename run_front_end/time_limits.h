@@ -28,7 +28,6 @@ struct TimeLimits {
 namespace run_front_end {
 
 class Environment;
-struct TestDescriptor;
 
 // The limits for this run: each group's variable overrides its defaults. A variable with a
 // malformed value stops the calling (main) thread with a failure report, and the variables
