@@ -3,10 +3,12 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include "environment_names.h"
 #include "platform.h"
 #include "stack_trace.h"
+#include "test_output.h"
 #include "thread_context.h"
 
 namespace run_front_end {
@@ -82,29 +84,70 @@ void report_failure(const FailureStop& stop) {
         platform::fast_fail_abort();
     }
     this_thread::writing_report() = true;
-    // A stop raised while another one unwinds this thread's stack gets the complete trace.
-    const StackTraceMode mode =
-        std::uncaught_exceptions() > 0 ? StackTraceMode::Complete : stack_trace_mode();
+    // A stop that cannot be caught comes from the runtime's own checks and carries no trace;
+    // one raised while another stop unwinds this thread's stack gets the complete trace.
+    std::optional<StackTraceMode> mode;
+    if (stop.catchable) {
+        mode = std::uncaught_exceptions() > 0 ? StackTraceMode::Complete : stack_trace_mode();
+    }
     ReportDestination destination;
     {
         std::lock_guard<std::mutex> guard(g_report_lock);
         destination.write("\nthread '" + thread_name() + "' (" + thread_number() +
                           ") panicked at " + stop.location.to_text() + ":\n" + stop.message + "\n");
-        if (mode == StackTraceMode::Off) {
+        if (!mode) {
+            // No trace and no note.
+        } else if (*mode == StackTraceMode::Off) {
             if (g_first_report_note.exchange(false)) {
                 destination.write(std::string("note: run with `") + env_names::kBacktrace +
                                   "=1` environment variable to display a backtrace\n");
             }
         } else {
-            destination.write(render_stack_trace(mode));
+            destination.write(render_stack_trace(*mode));
         }
     }
     this_thread::writing_report() = false;
 }
 
+void abort_on_uncatchable_failure(const FailureStop& stop) {
+    flush_captured_output_to_stdout();
+    report_failure(stop);
+    (void)platform::write_standard(platform::StandardStream::Error,
+                                   "thread caused non-unwinding panic. aborting.\n");
+    platform::fast_fail_abort();
+}
+
+namespace {
+
+[[noreturn]] void on_terminate() {
+    FailureStop stop{"panic in a function that cannot unwind",
+                     SourceLocation::from(std::source_location::current()), false};
+    if (const auto& travelling = this_thread::travelling_stop_location()) {
+        stop.location = *travelling;
+    }
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const FailureStop& travelling) {
+            // The stop's own report is written; this one tells where it was stopped.
+            stop.location = travelling.location;
+        } catch (const std::exception& error) {
+            stop.message = std::string("uncaught exception: ") + error.what();
+        } catch (...) {
+            stop.message = "uncaught exception of a type that is not a text";
+        }
+    }
+    abort_on_uncatchable_failure(stop);
+}
+
+}  // namespace
+
+void install_uncatchable_failure_handler() { std::set_terminate(&on_terminate); }
+
 void raise_failure(std::string message, const SourceLocation& location) {
     FailureStop stop{std::move(message), location, true};
     report_failure(stop);
+    this_thread::travelling_stop_location() = location;
     throw stop;
 }
 

@@ -31,9 +31,20 @@ struct FailureStop {
 [[noreturn]] void raise_failure(std::string message,
                                 std::source_location where = std::source_location::current());
 
+// What a report shows for a failure whose message is not text.
+inline constexpr std::string_view kNonTextMessage = "<a failure value that is not text>";
+
 // Writes the report of `stop` on the calling thread: into its capture buffer when it has
 // one, else to standard error.
 void report_failure(const FailureStop& stop);
+
+// Writes the report of a stop that cannot be caught and ends the process by the fast-fail
+// abort. With capture on, the thread's captured output is written to standard output first.
+[[noreturn]] void abort_on_uncatchable_failure(const FailureStop& stop);
+
+// Makes the process's termination handler report an exception that leaves a function that
+// must not be left (or one nobody catches) as a stop that cannot be caught.
+void install_uncatchable_failure_handler();
 
 // Records the calling thread as the main thread. Called once at start-up.
 void record_main_thread();

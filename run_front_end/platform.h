@@ -28,6 +28,10 @@ std::vector<std::string> arguments(int argc, char** argv);
 // A variable's value, or nothing when it is absent or not valid text.
 std::optional<std::string> environment_variable(std::string_view name);
 
+// The user's home directory (POSIX: HOME; Windows: USERPROFILE), or nothing when it is not
+// known.
+std::optional<std::string> home_directory();
+
 enum class StandardStream { Output, Error };
 
 // Writes every byte unchanged (a line end stays one LF). On Windows, text that reaches a
@@ -70,7 +74,20 @@ std::uint64_t monotonic_nanoseconds();
 std::optional<std::uint64_t> system_time_nanoseconds();
 
 // Console.
+// Windows: standard output is a console, or a pipe whose name passes
+// is_terminal_pipe_name. POSIX: standard output is a terminal.
 bool stdout_is_terminal();
+// Whether a pipe name (UTF-8) is that of a terminal emulator's pseudo-terminal, such as
+// \msys-1888ae32e00d56aa-pty0-to-master: after its last backslash it begins with "msys-"
+// or "cygwin-" and contains "-pty".
+inline bool is_terminal_pipe_name(std::string_view name) {
+    const std::size_t last_backslash = name.rfind('\\');
+    if (last_backslash != std::string_view::npos)
+        name.remove_prefix(last_backslash + 1);
+    const bool emulator_pipe = name.starts_with("msys-") || name.starts_with("cygwin-");
+    return emulator_pipe && name.find("-pty") != std::string_view::npos;
+}
+
 // The standard output console's text attribute (Windows bit layout), or nothing when
 // standard output is not a console.
 std::optional<std::uint16_t> console_text_attribute();

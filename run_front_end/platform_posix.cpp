@@ -92,6 +92,13 @@ std::optional<std::string> environment_variable(std::string_view name) {
     return text;
 }
 
+std::optional<std::string> home_directory() {
+    auto home = environment_variable("HOME");
+    if (home && home->empty())
+        return std::nullopt;
+    return home;
+}
+
 IoStatus write_standard(StandardStream stream, std::string_view bytes) {
     const int descriptor = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
     while (!bytes.empty()) {

@@ -142,6 +142,13 @@ std::optional<std::string> environment_variable(std::string_view name) {
     return to_utf8(value.data(), value.size(), false);
 }
 
+std::optional<std::string> home_directory() {
+    auto home = environment_variable("USERPROFILE");
+    if (home && home->empty())
+        return std::nullopt;
+    return home;
+}
+
 IoStatus write_standard(StandardStream stream, std::string_view bytes) {
     HANDLE handle = standard_handle(stream);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
@@ -250,12 +257,7 @@ bool stdout_is_terminal() {
         return false;
     const std::size_t units =
         std::min<std::size_t>(info->FileNameLength / sizeof(WCHAR), kMaxUnits);
-    std::string name = *to_utf8(info->FileName, units, true);
-    const std::size_t last_backslash = name.rfind('\\');
-    if (last_backslash != std::string::npos)
-        name.erase(0, last_backslash + 1);
-    const bool emulator_pipe = name.starts_with("msys-") || name.starts_with("cygwin-");
-    return emulator_pipe && name.find("-pty") != std::string::npos;
+    return is_terminal_pipe_name(*to_utf8(info->FileName, units, true));
 }
 
 std::optional<std::uint16_t> console_text_attribute() {

@@ -23,49 +23,65 @@ void append_hex_escape(std::string& out, char32_t code_point) {
     out += '}';
 }
 
+// The escape of an ASCII character, or nothing when it is copied as it is.
+const char* ascii_escape(unsigned char byte) {
+    switch (byte) {
+        case '\0':
+            return "\\0";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 std::string render_debug(std::string_view text) {
-    std::string out = "\"";
+    std::string out;
     out.reserve(text.size() + 2);
+    out += '"';
+    // Characters that are copied accumulate in a run from `run_start`, written in one piece
+    // when an escape (or the end) interrupts it.
+    std::size_t run_start = 0;
     std::size_t position = 0;
+    const auto flush_run = [&](std::size_t run_end) {
+        out.append(text.substr(run_start, run_end - run_start));
+    };
     while (position < text.size()) {
         const std::size_t start = position;
+        const auto byte = static_cast<unsigned char>(text[position]);
+        if (byte < 0x80) {
+            ++position;
+            if (byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\')
+                continue;
+            flush_run(start);
+            run_start = position;
+            if (const char* escape = ascii_escape(byte))
+                out += escape;
+            else
+                append_hex_escape(out, byte);  // the other controls below 0x20, and 0x7F
+            continue;
+        }
         const DecodedCharacter decoded = decode_utf8(text, position);
-        const char32_t code_point = decoded.code_point;
-        switch (code_point) {
-            case U'\0':
-                out += "\\0";
-                continue;
-            case U'\t':
-                out += "\\t";
-                continue;
-            case U'\n':
-                out += "\\n";
-                continue;
-            case U'\r':
-                out += "\\r";
-                continue;
-            case U'"':
-                out += "\\\"";
-                continue;
-            case U'\\':
-                out += "\\\\";
-                continue;
-            default:
-                break;
-        }
-        const bool copied =
-            (code_point >= 0x20 && code_point <= 0x7E) ||
-            (code_point > 0x7E && is_printable(code_point) && !is_grapheme_extender(code_point));
-        if (!decoded.valid) {
-            append_hex_escape(out, kReplacement);
-        } else if (copied) {
-            out.append(text.substr(start, position - start));
-        } else {
-            append_hex_escape(out, code_point);
-        }
+        if (decoded.valid && is_printable(decoded.code_point) &&
+            !is_grapheme_extender(decoded.code_point))
+            continue;
+        flush_run(start);
+        run_start = position;
+        // An invalid sequence reads as U+FFFD, and is escaped so that it stays apart from a
+        // real U+FFFD in the text, which is printable and copied.
+        append_hex_escape(out, decoded.code_point);
     }
+    flush_run(position);
     out += '"';
     return out;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "completion_channel.h"
+#include "exception_names.h"
 #include "console_reports.h"
 #include "environment_names.h"
 #include "failure_reports.h"
@@ -23,7 +24,6 @@ namespace run_front_end {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::seconds kLongRunning{60};
 constexpr std::size_t kDefaultStackSize = 2 * 1024 * 1024;
 
 Duration since(std::uint64_t start_nanoseconds) {
@@ -51,6 +51,15 @@ struct PendingTest {
     TestDescriptor descriptor;
 };
 
+// Writes the failure report of an exception that left a test's body. The test's own place
+// stands for the location, which the exception does not carry.
+void report_escaped_exception(const TestDescriptor& test, const std::optional<std::string>& text) {
+    FailureStop stop;
+    stop.message = text ? *text : std::string(kNonTextMessage);
+    stop.location = SourceLocation{std::string(test.source_path), test.start_line, test.start_col};
+    report_failure(stop);
+}
+
 // Runs one test's runner on the calling thread and hands its completion over.
 void run_worker_body(const PendingTest& test, const RunOptions& options,
                      const std::shared_ptr<CompletionChannel>& channel) {
@@ -69,9 +78,12 @@ void run_worker_body(const PendingTest& test, const RunOptions& options,
     } catch (const FailureStop& stop) {
         failure = TestFailure{stop.message, {}};
     } catch (const std::exception& error) {
-        failure = TestFailure{std::nullopt, "std::exception: " + std::string(error.what())};
+        // An exception a test lets escape fails it like a failed check, with its text.
+        failure = TestFailure{error.what(), {}};
+        report_escaped_exception(test.descriptor, failure->message);
     } catch (...) {
-        failure = TestFailure{std::nullopt, "unknown exception"};
+        failure = TestFailure{std::nullopt, current_exception_type_name()};
+        report_escaped_exception(test.descriptor, std::nullopt);
     }
     std::optional<Duration> exec_time;
     if (options.time_limits)
@@ -123,8 +135,12 @@ std::string log_line(const TestDescriptor& test, const TestOutcome& outcome,
 class Run {
   public:
     Run(const RunOptions& options, const Environment& env, ReportFormatter& formatter,
-        std::optional<LogFile> log_file)
-        : options_(options), env_(env), formatter_(formatter), log_file_(std::move(log_file)) {}
+        std::optional<LogFile> log_file, const RunTuning& tuning)
+        : options_(options),
+          env_(env),
+          formatter_(formatter),
+          log_file_(std::move(log_file)),
+          tuning_(tuning) {}
 
     RunTally& tally() { return tally_; }
     void disable_fail_fast() { fail_fast_ = false; }
@@ -154,7 +170,7 @@ class Run {
             while (running_.size() < concurrency && !waiting.empty()) {
                 PendingTest test = std::move(waiting.front());
                 waiting.pop_front();
-                const Clock::time_point deadline = Clock::now() + kLongRunning;
+                const Clock::time_point deadline = Clock::now() + tuning_.long_running_after;
                 RFE_TRY(formatter_.test_started(test.descriptor));
                 launch(test);
                 long_running.push_back({test.test_id, test.descriptor, deadline});
@@ -270,6 +286,7 @@ class Run {
     const Environment& env_;
     ReportFormatter& formatter_;
     std::optional<LogFile> log_file_;
+    const RunTuning& tuning_;
     RunTally tally_;
     std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
     std::map<std::size_t, std::unique_ptr<platform::Thread>> running_;
@@ -303,7 +320,8 @@ std::size_t run_concurrency(const RunOptions& options, const Environment& env) {
 }
 
 RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> tests,
-                    const Environment& env, ColourTerminal& out, bool colour_on) {
+                    const Environment& env, ColourTerminal& out, bool colour_on,
+                    const RunTuning& tuning) {
     const std::size_t concurrency = run_concurrency(options, env);
     ConsoleReportSettings settings{colour_on, concurrency > 1, 0, options.time_limits};
     std::unique_ptr<ReportFormatter> formatter = make_formatter(options, out, settings);
@@ -323,7 +341,7 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         waiting.push_back(PendingTest{waiting.size(), descriptor});
     }
 
-    Run run(options, env, *formatter, std::move(log_file));
+    Run run(options, env, *formatter, std::move(log_file), tuning);
     RunTally& tally = run.tally();
     tally.total = selection.selected_count();
     tally.filtered_out = selection.filtered_out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <span>
 
 #include "environment.h"
@@ -10,6 +11,13 @@
 
 namespace run_front_end {
 
+// Settings of a run that only the project's own fixture suites change.
+struct RunTuning {
+    // A launched test still running this long after its launch is reported as running long
+    // (parallel mode only).
+    std::chrono::milliseconds long_running_after{std::chrono::seconds(60)};
+};
+
 struct RunResult {
     IoStatus status;       // the first I/O error of the run, if any
     bool success = false;  // no selected test failed
@@ -19,7 +27,8 @@ struct RunResult {
 // format the options choose, written to `out`. A bad thread-count variable stops the calling
 // thread with a failure report before anything is written.
 RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> tests,
-                    const Environment& env, ColourTerminal& out, bool colour_on);
+                    const Environment& env, ColourTerminal& out, bool colour_on,
+                    const RunTuning& tuning = {});
 
 // The number of tests run at once: --test-threads, else the thread-count variable, else
 // the processor count (at least 1).

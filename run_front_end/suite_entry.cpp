@@ -1,5 +1,6 @@
 #include "suite_entry.h"
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform.h"
 #include "run_control.h"
 #include "terminal_colour.h"
+#include "test_output.h"
 
 namespace run_front_end {
 namespace {
@@ -24,7 +26,7 @@ constexpr int kFailureStatus = 101;
 }
 
 void run_front_end_main(const std::vector<std::string>& arguments,
-                        std::span<const TestDescriptor> tests) {
+                        std::span<const TestDescriptor> tests, const RunTuning& tuning) {
     const ProcessEnvironment env;
     StandardOutputSink standard_output;
     ParseOutcome parsed = parse_options(arguments, env, standard_output);
@@ -41,8 +43,9 @@ void run_front_end_main(const std::vector<std::string>& arguments,
         return;
     }
 
-    PlainTerminal terminal(standard_output);
-    const RunResult result = run_suite(options, tests, env, terminal, false);
+    const std::unique_ptr<ColourTerminal> terminal = make_colour_terminal(standard_output, env);
+    const RunResult result =
+        run_suite(options, tests, env, *terminal, colour_enabled(options), tuning);
     if (!result.status.ok())
         fail_with("io error when running tests: " + result.status.error().description);
     if (!result.success)
@@ -51,12 +54,15 @@ void run_front_end_main(const std::vector<std::string>& arguments,
 
 }  // namespace
 
-void run_static_suite(int argc, char** argv, std::span<const TestDescriptor> tests) {
+void run_static_suite(int argc, char** argv, std::span<const TestDescriptor> tests,
+                      const RunTuning& tuning) {
     platform::initialise_process();
     record_main_thread();
+    install_uncatchable_failure_handler();
+    install_output_capture();
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
     try {
-        run_front_end_main(arguments, tests);
+        run_front_end_main(arguments, tests, tuning);
     } catch (const FailureStop&) {
         // The main thread stopped; its failure report is already written.
         platform::exit_now(kFailureStatus);

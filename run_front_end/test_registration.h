@@ -20,6 +20,12 @@
 
 namespace run_front_end {
 
+// Where a marking stands in its source file.
+struct TestPosition {
+    std::uint32_t line;
+    std::uint32_t column;
+};
+
 // The attributes a marking gives a test.
 struct TestAttributes {
     bool ignore = false;
@@ -65,23 +71,31 @@ constexpr TestDescriptor registered_test(std::string_view name, const TestAttrib
 
 }  // namespace run_front_end
 
-#define TEST(name)                                                                               \
-    constexpr ::run_front_end::TestAttributes name##_attributes = ::run_front_end::plain_test(); \
+// Each marking records the line it stands on; the name follows the marking's "(".
+#define RFE_DECLARE_TEST(name, attributes, marking)                                    \
+    constexpr ::run_front_end::TestAttributes name##_attributes = attributes;           \
+    constexpr ::run_front_end::TestPosition name##_position = {                         \
+        __LINE__, static_cast<std::uint32_t>(sizeof(marking "(")) /* 1-based column */}
+#define TEST(name)                                                              \
+    RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), "TEST"); \
     void name()
-#define TEST_SHOULD_FAIL(name, ...)                               \
-    constexpr ::run_front_end::TestAttributes name##_attributes = \
-        ::run_front_end::should_fail(__VA_ARGS__);                \
+#define TEST_SHOULD_FAIL(name, ...)                                                          \
+    RFE_DECLARE_TEST(name, ::run_front_end::should_fail(__VA_ARGS__), "TEST_SHOULD_FAIL"); \
     void name()
-#define TEST_IGNORED(name, ...)                                   \
-    constexpr ::run_front_end::TestAttributes name##_attributes = \
-        ::run_front_end::ignored(__VA_ARGS__);                    \
+#define TEST_IGNORED(name, ...)                                                       \
+    RFE_DECLARE_TEST(name, ::run_front_end::ignored(__VA_ARGS__), "TEST_IGNORED"); \
     void name()
-#define BENCH(name)                                                                              \
-    constexpr ::run_front_end::TestAttributes name##_attributes = ::run_front_end::plain_test(); \
+#define BENCH(name)                                                      \
+    RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), "BENCH"); \
     void name(::run_front_end::Bencher& bencher)
 
-// A table entry for a test declared with one of the markings above.
-#define REGISTERED_TEST(name, kind, source_path, line, column)                                   \
-    ::run_front_end::registered_test(                                                            \
+// A table entry for a test declared with one of the markings above, whose name stands at
+// `line`:`column` of `source_path`.
+#define REGISTERED_TEST(name, kind, source_path, line, column)                                  \
+    ::run_front_end::registered_test(                                                           \
         #name, name##_attributes, ::run_front_end::TestRunner{&::run_front_end::run_body<name>}, \
         kind, source_path, line, column)
+
+// The same, for a test whose marking stands at the start of its line with the name on it.
+#define DECLARED_TEST(name, kind, source_path)                                           \
+    REGISTERED_TEST(name, kind, source_path, name##_position.line, name##_position.column)

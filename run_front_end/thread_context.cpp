@@ -19,6 +19,7 @@ struct ThreadState {
     std::optional<std::string> name;
     std::shared_ptr<CaptureBuffer> capture;
     bool writing_report = false;
+    std::optional<SourceLocation> travelling_stop_location;
 };
 
 ThreadState& state() {
@@ -43,6 +44,9 @@ std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer
     return buffer;
 }
 
+std::optional<SourceLocation>& travelling_stop_location() {
+    return state().travelling_stop_location;
+}
 bool& writing_report() {
     return state().writing_report;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure_reports.h"
+
 namespace run_front_end {
 
 // A test's captured output: everything its threads print while capture is on, in write
@@ -31,6 +33,9 @@ void set_name(std::string name);
 std::shared_ptr<CaptureBuffer> capture();
 // Installs `buffer` (null removes capture) and returns the previous one.
 std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer);
+
+// Where the last failure stop raised on this thread was raised; cleared when it is caught.
+std::optional<SourceLocation>& travelling_stop_location();
 
 // Whether the thread is writing a failure report right now.
 bool& writing_report();

@@ -57,7 +57,9 @@ DecodedCharacter decode_utf8(std::string_view bytes, std::size_t& position) {
 
 void append_utf8(std::string& out, char32_t code_point) {
     const auto push = [&](std::uint32_t byte) { out += static_cast<char>(byte); };
-    const std::uint32_t c = code_point;
+    std::uint32_t c = code_point;
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = kReplacement;
     if (c < 0x80) {
         push(c);
     } else if (c < 0x800) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,13 +13,19 @@ struct DecodedCharacter {
     bool valid = true;
 };
 
-// Decodes one character at `position` and advances past it. An invalid sequence yields
-// U+FFFD marked invalid and advances past its longest invalid prefix (at least one byte).
+// Decodes one character at `position` (which must lie inside `bytes`) and advances past it.
+// Overlong forms, surrogates (U+D800..U+DFFF) and values above U+10FFFF are invalid. An
+// invalid sequence yields U+FFFD marked invalid and advances past its maximal subpart: the
+// longest start of a well-formed sequence that is there, or else the one offending byte.
+// So E2 82 41 is one invalid unit (E2 82) followed by "A", and ED A0 80 is three.
 DecodedCharacter decode_utf8(std::string_view bytes, std::size_t& position);
 
-// The bytes decoded as UTF-8 with every invalid sequence replaced by U+FFFD.
+// The bytes decoded as UTF-8, with each maximal subpart of an invalid sequence replaced by
+// one U+FFFD. Valid input comes back unchanged.
 std::string utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 encoding of a code point; a value that is not a Unicode scalar value (a
+// surrogate or above U+10FFFF) is written as U+FFFD.
 void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace run_front_end

@@ -65,8 +65,21 @@ stage_linux() {
     run_golden build/linux/bin
 }
 
+# Starts Wine's server and services with no standard handles of ours, so that they never
+# hold a test's output pipe open, and keeps them up until the stage ends.
+start_wine() {
+    WINEDEBUG=-all wineserver -p </dev/null >/dev/null 2>&1 || true
+    WINEDEBUG=-all timeout 300 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+stop_wine() {
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+}
+
 stage_windows() {
     build_preset windows
+    start_wine
+    trap stop_wine RETURN
     run_ctest windows
     run_golden build/windows/bin --wine
 }

@@ -10,12 +10,28 @@ A case directory holds:
   case.json   what to run (every key is optional):
                 "program"         executable base name without extension
                                   (default "dashboard_refresh_tests")
-                "args"            list of argument strings (default [])
-                "env"             object of extra environment variables (default {})
+                "args"            list of arguments (default []); each is a string,
+                                  or {"hex": "66ff"} for an argument given as raw
+                                  bytes (for arguments that are not valid UTF-8;
+                                  under Wine, Wine converts them to the wide
+                                  command line by the locale in "env")
+                "env"             object of extra environment variables (default {});
+                                  "{repo}" in a value stands for the repository's
+                                  root directory as the program sees it (under
+                                  Wine its Windows path), e.g. for a TERMINFO
+                                  directory committed under tests/
                 "status"          expected exit status (default 0)
                 "platforms"       list among "linux", "windows" (default both)
                 "timeout"         seconds before the run counts as hung (default 120)
                 "normalise_seed"  true to mask clock-based shuffle seeds (default false)
+                "json_lines"      true: every line of standard output must parse as
+                                  one JSON object (checked besides the comparison)
+                "files"           object mapping a path relative to the working
+                                  directory (a file the program writes, such as a
+                                  log file) to the name of a file in the case
+                                  directory holding its expected content; a file
+                                  that was not written fails the case. The content
+                                  is normalised like the output streams.
                 "description"     free text, ignored
   stdout      expected standard output (a missing file means empty)
   stderr      expected standard error (a missing file means empty)
@@ -46,6 +62,13 @@ before comparing. These are the only rules; nothing else is normalised:
   (d) only for a case with "normalise_seed": true, clock-based shuffle seeds:
         "shuffle seed: 1234"     -> "shuffle seed: <SEED>"
         '"shuffle_seed": 1234'   -> '"shuffle_seed": <SEED>'
+  (e) the invocation name, that is the path under which the runner started the
+      executable (element 0 of its argument vector, which the help's usage
+      line shows), depends on where the build lives:
+        the path as the program receives it -> "<PROGRAM>"
+      On Linux that is the executable's absolute path; under Wine it is the
+      same file's Windows path (drive Z:, backslashes, ".exe") that Wine
+      puts first on the command line.
 
 Usage:
   python3 tools/golden.py --bin build/linux/bin [--wine] [--update] [FILTER...]
@@ -61,6 +84,7 @@ from __future__ import annotations
 import argparse
 import concurrent.futures
 import difflib
+import functools
 import json
 import os
 import re
@@ -85,6 +109,8 @@ KNOWN_KEYS = {
     "platforms",
     "timeout",
     "normalise_seed",
+    "json_lines",
+    "files",
     "description",
 }
 
@@ -134,9 +160,11 @@ def _collapse_frames(text: str) -> str:
     return "".join(out)
 
 
-def normalise(data: bytes, normalise_seed: bool = False) -> bytes:
+def normalise(data: bytes, normalise_seed: bool = False, invocation: str | None = None) -> bytes:
     """Apply the documented rule set to one output stream."""
     text = data.decode("utf-8", errors="surrogateescape")
+    if invocation:
+        text = text.replace(invocation, "<PROGRAM>")
     for pattern, replacement in _TIME_RULES:
         text = pattern.sub(replacement, text)
     text = _THREAD_RULE[0].sub(_THREAD_RULE[1], text)
@@ -188,12 +216,14 @@ class Case:
     name: str
     directory: Path
     program: str = DEFAULT_PROGRAM
-    args: list[str] = field(default_factory=list)
+    args: list[str | bytes] = field(default_factory=list)
     env: dict[str, str] = field(default_factory=dict)
     status: int = 0
     platforms: list[str] = field(default_factory=lambda: list(PLATFORMS))
     timeout: float = DEFAULT_TIMEOUT
     normalise_seed: bool = False
+    json_lines: bool = False
+    files: dict[str, str] = field(default_factory=dict)
     problem: str | None = None  # a malformed case.json, reported as a failure
 
 
@@ -218,10 +248,13 @@ def load_case(directory: Path) -> Case:
     case.platforms = data.get("platforms", case.platforms)
     case.timeout = data.get("timeout", case.timeout)
     case.normalise_seed = data.get("normalise_seed", case.normalise_seed)
+    case.json_lines = data.get("json_lines", case.json_lines)
+    case.files = data.get("files", case.files)
+    args = _decode_args(case.args)
     if not isinstance(case.program, str) or not case.program:
         case.problem = '"program" must be a non-empty string'
-    elif not isinstance(case.args, list) or not all(isinstance(a, str) for a in case.args):
-        case.problem = '"args" must be a list of strings'
+    elif args is None:
+        case.problem = '"args" must be a list of strings and {"hex": "..."} objects'
     elif not isinstance(case.env, dict) or not all(
         isinstance(k, str) and isinstance(v, str) for k, v in case.env.items()
     ):
@@ -234,7 +267,34 @@ def load_case(directory: Path) -> Case:
         case.problem = '"timeout" must be a positive number'
     elif not isinstance(case.normalise_seed, bool):
         case.problem = '"normalise_seed" must be true or false'
+    elif not isinstance(case.json_lines, bool):
+        case.problem = '"json_lines" must be true or false'
+    elif not isinstance(case.files, dict) or not all(
+        isinstance(k, str) and isinstance(v, str) and v and "/" not in v
+        for k, v in case.files.items()
+    ):
+        case.problem = '"files" must map paths to names of files in the case directory'
+    else:
+        case.args = args
     return case
+
+
+def _decode_args(args: object) -> list[str | bytes] | None:
+    """The argument list of case.json: strings stay, {"hex": ...} objects become bytes."""
+    if not isinstance(args, list):
+        return None
+    decoded: list[str | bytes] = []
+    for argument in args:
+        if isinstance(argument, str):
+            decoded.append(argument)
+        elif isinstance(argument, dict) and set(argument) == {"hex"}:
+            try:
+                decoded.append(bytes.fromhex(argument["hex"]))
+            except (TypeError, ValueError):
+                return None
+        else:
+            return None
+    return decoded
 
 
 def expected_path(case: Case, stream: str, platform: str) -> Path:
@@ -264,6 +324,8 @@ class Config:
     bin_dir: Path
     wine: bool
     update: bool
+    # Windows form of bin_dir as Wine shows it to the program (for rule (e)).
+    wine_bin_dir: str = ""
 
     @property
     def platform(self) -> str:
@@ -287,8 +349,68 @@ def _run_environment(case: Case, config: Config) -> dict[str, str]:
         env["WINEDEBUG"] = "-all"
         if "WINEPREFIX" in os.environ:
             env["WINEPREFIX"] = os.environ["WINEPREFIX"]
-    env.update(case.env)
+    repo = _repository_path(config.wine)
+    env.update({name: value.replace("{repo}", repo) for name, value in case.env.items()})
     return env
+
+
+@functools.lru_cache(maxsize=None)
+def _repository_path(wine: bool) -> str:
+    """The repository's root as the program sees it (the "{repo}" of "env" values)."""
+    return _windows_path(REPO_ROOT) if wine else str(REPO_ROOT)
+
+
+def _invocation_name(exe: Path, config: Config) -> str:
+    """Element 0 of the argument vector as the program receives it (rule (e))."""
+    if config.wine:
+        return config.wine_bin_dir.rstrip("\\") + "\\" + exe.name
+    return str(exe)
+
+
+def _start_wine_services() -> None:
+    """Starts Wine's server and services before any case runs.
+
+    The first Wine program to run starts them, and they inherit its standard
+    handles; were that a case, they would hold its output pipes open long after
+    the case ended. Started here, they hold /dev/null, and the persistent server
+    keeps them up for the whole run.
+    """
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
+             "stderr": subprocess.DEVNULL, "env": {**os.environ, "WINEDEBUG": "-all"}}
+    try:
+        subprocess.run(["wineserver", "-p"], timeout=60, **quiet)
+        subprocess.run(["wine", "cmd", "/c", "exit"], timeout=300, **quiet)
+    except (OSError, subprocess.SubprocessError):
+        pass  # the cases then report whatever goes wrong
+
+
+def _windows_path(directory: Path) -> str:
+    """The Windows path under which Wine shows a host directory."""
+    try:
+        shown = subprocess.run(
+            ["winepath", "-w", str(directory)],
+            capture_output=True,
+            text=True,
+            timeout=120,
+            env={**os.environ, "WINEDEBUG": "-all"},
+        ).stdout.strip()
+    except (OSError, subprocess.SubprocessError):
+        shown = ""
+    return shown or "Z:" + str(directory).replace("/", "\\")
+
+
+def _json_line_problems(data: bytes) -> list[str]:
+    """One message per line of standard output that is not a JSON object."""
+    problems = []
+    for number, line in enumerate(data.decode("utf-8", errors="replace").splitlines(), 1):
+        try:
+            value = json.loads(line)
+        except ValueError as error:
+            problems.append(f"  stdout line {number} is not JSON: {error}")
+            continue
+        if not isinstance(value, dict):
+            problems.append(f"  stdout line {number} is JSON but not an object")
+    return problems
 
 
 def _kill_group(process: subprocess.Popen) -> None:
@@ -306,6 +428,8 @@ def run_case(case: Case, config: Config) -> Result:
     if not exe.is_file():
         return Result(case, False, [f"  program not found: {exe}"])
     command = (["wine"] if config.wine else []) + [str(exe)] + case.args
+    invocation = _invocation_name(exe, config)
+    written_files: dict[str, bytes | None] = {}
 
     with tempfile.TemporaryDirectory(prefix=f"golden-{case.name}-") as work_dir:
         try:
@@ -324,13 +448,22 @@ def run_case(case: Case, config: Config) -> Result:
             stdout, stderr = process.communicate(timeout=case.timeout)
         except subprocess.TimeoutExpired:
             _kill_group(process)
-            process.communicate()
+            try:
+                # A helper process outside the group may still hold the pipes open.
+                process.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
             return Result(case, False, [f"  timed out after {case.timeout:g} s (hung?)"])
         finally:
             if process.poll() is None:
                 _kill_group(process)
                 process.wait()
         status = process.returncode
+        for relative in case.files:
+            try:
+                written_files[relative] = (Path(work_dir) / relative).read_bytes()
+            except OSError:
+                written_files[relative] = None
 
     lines: list[str] = []
     passed = True
@@ -339,18 +472,35 @@ def run_case(case: Case, config: Config) -> Result:
         shown = f"signal {-status}" if status < 0 else str(status)
         lines.append(f"  exit status: expected {case.status}, got {shown}")
 
-    for stream, actual_raw in (("stdout", stdout), ("stderr", stderr)):
-        actual = normalise(actual_raw, case.normalise_seed)
-        path = expected_path(case, stream, config.platform)
+    if case.json_lines:
+        problems = _json_line_problems(stdout)
+        if problems:
+            passed = False
+            lines.extend(problems)
+
+    compared: list[tuple[str, bytes, Path]] = [
+        (stream, actual_raw, expected_path(case, stream, config.platform))
+        for stream, actual_raw in (("stdout", stdout), ("stderr", stderr))
+    ]
+    for relative, expected_name in case.files.items():
+        content = written_files[relative]
+        if content is None:
+            passed = False
+            lines.append(f"  file {relative} was not written")
+            continue
+        compared.append((f"file {relative}", content, case.directory / expected_name))
+
+    for label, actual_raw, path in compared:
+        actual = normalise(actual_raw, case.normalise_seed, invocation)
         if config.update:
             if read_expected(path) != actual:
                 write_expected(path, actual)
                 lines.append(f"  updated {path.relative_to(case.directory.parent)}")
             continue
-        expected = normalise(read_expected(path), case.normalise_seed)
+        expected = normalise(read_expected(path), case.normalise_seed, invocation)
         if expected != actual:
             passed = False
-            lines.append(f"  {stream} differs:")
+            lines.append(f"  {label} differs:")
             lines.extend(_diff(expected, actual, f"{case.name}/{path.name}"))
     return Result(case, passed, lines)
 
@@ -383,6 +533,9 @@ def main(argv: list[str]) -> int:
 
     sys.stdout.reconfigure(errors="backslashreplace")
     config = Config(bin_dir=options.bin.resolve(), wine=options.wine, update=options.update)
+    if config.wine:
+        _start_wine_services()
+        config.wine_bin_dir = _windows_path(config.bin_dir)
 
     cases = discover(options.cases, options.filters)
     if not cases:

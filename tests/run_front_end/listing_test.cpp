@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -346,15 +347,17 @@ TEST(ListTestsTest, AWriteFailureEndsTheListingWithThatError) {
     EXPECT_FALSE(list_tests(listing_options(ReportFormat::Pretty), kSuiteTable, sink).ok());
 }
 
-// A directory of its own under the system's temporary directory, removed afterwards.
+// A directory of its own under the system's temporary directory, removed afterwards. The
+// name carries a random part, so that runs of several builds at once do not share it.
 class ListTestsLogFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        directory_ =
-            std::filesystem::temp_directory_path() / (std::string("listing_test_") + info->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
+        std::random_device random;
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("listing_test_" + std::string(info->name()) + "_" + std::to_string(random()) +
+                      std::to_string(random()));
+        ASSERT_TRUE(std::filesystem::create_directories(directory_));
     }
     void TearDown() override {
         std::error_code ignored;
