@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // No operation writes more than one field of the widest allowed kind.
-    const std::size_t limit =
-        4 + capability.size() * (kMaxFormatWidth + kMaxFormatPrecision + 16);
+    const std::size_t limit = 4 + capability.size() * (kMaxFormatWidth + kMaxFormatPrecision + 16);
     if (output.size() > limit || output.compare(0, 4, "kept") != 0)
         std::abort();
     return 0;

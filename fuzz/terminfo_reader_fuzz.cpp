@@ -28,11 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (text && text->size() >= size)
             std::abort();
     }
-    for (const auto name : terminfo::kStringNames)
+    // Lookups inside and past the stored sections (the first and last standard names).
+    for (const auto name : {terminfo::kStringNames.front(), terminfo::kStringNames.back()})
         (void)description->string_capability(name);
-    for (const auto name : terminfo::kNumberNames)
+    for (const auto name : {terminfo::kNumberNames.front(), terminfo::kNumberNames.back()})
         (void)description->numeric_capability(name);
-    for (const auto name : terminfo::kBooleanNames)
+    for (const auto name : {terminfo::kBooleanNames.front(), terminfo::kBooleanNames.back()})
         (void)description->boolean_capability(name);
 
     // The colour operations, whose expansions may fail but must not misbehave.

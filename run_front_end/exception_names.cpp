@@ -10,7 +10,8 @@ namespace run_front_end {
 
 std::string current_exception_type_name() {
     const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) return "unknown";
+    if (type == nullptr)
+        return "unknown";
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> readable(
         abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);

@@ -142,7 +142,9 @@ namespace {
 
 }  // namespace
 
-void install_uncatchable_failure_handler() { std::set_terminate(&on_terminate); }
+void install_uncatchable_failure_handler() {
+    std::set_terminate(&on_terminate);
+}
 
 void raise_failure(std::string message, const SourceLocation& location) {
     FailureStop stop{std::move(message), location, true};

@@ -185,8 +185,9 @@ void exit_now(int status) {
 }
 
 void fast_fail_abort() {
-    // The fast-fail interrupt with FAST_FAIL_FATAL_APP_EXIT: no handlers, no clean-up.
-    __asm__ volatile("int $0x29" : : "c"(7) : "memory");
+    // Ends the process at once with the fast-fail status (STATUS_STACK_BUFFER_OVERRUN):
+    // no handler, no clean-up and, unlike raising the fast-fail interrupt, no debugger
+    // attaching to the dying process.
     TerminateProcess(GetCurrentProcess(), 0xC0000409);
     std::abort();
 }

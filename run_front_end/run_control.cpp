@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "completion_channel.h"
-#include "exception_names.h"
 #include "console_reports.h"
 #include "environment_names.h"
+#include "exception_names.h"
 #include "failure_reports.h"
 #include "log_file.h"
 #include "number_parsing.h"
@@ -216,6 +216,7 @@ class Run {
             std::string(test.descriptor.name), worker_stack_size(env_), [test, channel, &options] {
                 this_thread::set_name(std::string(test.descriptor.name));
                 run_worker_body(test, options, channel);
+                this_thread::release_state();
             });
         if (started.thread) {
             running_[test.test_id] = std::move(started.thread);

@@ -24,7 +24,7 @@ std::uint32_t bits(std::int32_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
-struct FormatSpec {
+struct FieldFormat {
     bool left = false;       // '-'
     bool plus = false;       // '+'
     bool space = false;      // ' '
@@ -47,16 +47,16 @@ bool is_digit(char c) {
 }
 
 // printf's integer conversions (d signed; o, x, X of the value's 32 bits) on one number.
-std::string format_number(std::int32_t value, char conversion, const FormatSpec& spec) {
+std::string format_number(std::int32_t value, char conversion, const FieldFormat& field) {
     std::uint32_t magnitude = bits(value);
     std::string sign;
     if (conversion == 'd') {
         if (value < 0) {
             magnitude = 0U - magnitude;
             sign = "-";
-        } else if (spec.plus) {
+        } else if (field.plus) {
             sign = "+";
-        } else if (spec.space) {
+        } else if (field.space) {
             sign = " ";
         }
     }
@@ -65,22 +65,22 @@ std::string format_number(std::int32_t value, char conversion, const FormatSpec&
     std::string digits;
     for (std::uint32_t rest = magnitude; rest != 0; rest /= base)
         digits.insert(digits.begin(), digit_set[rest % base]);
-    const std::size_t precision = spec.precision.value_or(1);
+    const std::size_t precision = field.precision.value_or(1);
     if (digits.size() < precision)
         digits.insert(0, precision - digits.size(), '0');
-    if (spec.alternate) {
+    if (field.alternate) {
         if (conversion == 'o' && (digits.empty() || digits.front() != '0'))
             digits.insert(digits.begin(), '0');
         else if ((conversion == 'x' || conversion == 'X') && magnitude != 0)
             sign = conversion == 'x' ? "0x" : "0X";
     }
     std::size_t length = sign.size() + digits.size();
-    if (length >= spec.width)
+    if (length >= field.width)
         return sign + digits;
-    const std::size_t fill = spec.width - length;
-    if (spec.left)
+    const std::size_t fill = field.width - length;
+    if (field.left)
         return sign + digits + std::string(fill, ' ');
-    if (spec.zero && !spec.precision)
+    if (field.zero && !field.precision)
         return sign + std::string(fill, '0') + digits;
     return std::string(fill, ' ') + sign + digits;
 }
@@ -177,12 +177,12 @@ class Expander {
                 RFE_TRY(pop(a));
                 return invalid("a non-str was used with %l");
             case 's':
-                return format(op, FormatSpec{});
+                return format(op, FieldFormat{});
             case 'd':
             case 'o':
             case 'x':
             case 'X':
-                return format(op, FormatSpec{});
+                return format(op, FieldFormat{});
             case ':':
             case '#':
             case ' ':
@@ -198,7 +198,7 @@ class Expander {
             case '8':
             case '9':
                 --position_;
-                return format_with_spec();
+                return formatted_conversion();
             case '+':
             case '-':
             case '*':
@@ -317,35 +317,35 @@ class Expander {
     }
 
     // %[[:]flags][width[.precision]][doxXs], from the character after the '%'.
-    IoStatus format_with_spec() {
+    IoStatus formatted_conversion() {
         enum class State { Flags, Width, Precision };
         State state = State::Flags;
-        FormatSpec spec;
+        FieldFormat field;
         if (text_[position_] == ':')
             ++position_;
         while (!at_end()) {
             const char c = text_[position_++];
             if (is_conversion(c))
-                return format(c, spec);
+                return format(c, field);
             if (state == State::Flags && (c == '-' || c == '+' || c == '#' || c == ' ')) {
-                spec.left |= c == '-';
-                spec.plus |= c == '+';
-                spec.alternate |= c == '#';
-                spec.space |= c == ' ';
+                field.left |= c == '-';
+                field.plus |= c == '+';
+                field.alternate |= c == '#';
+                field.space |= c == ' ';
             } else if (state == State::Flags && is_digit(c)) {
                 state = State::Width;
-                spec.zero = c == '0';
-                spec.width = static_cast<std::size_t>(c - '0');
+                field.zero = c == '0';
+                field.width = static_cast<std::size_t>(c - '0');
             } else if (state == State::Width && is_digit(c)) {
-                spec.width = spec.width * 10 + static_cast<std::size_t>(c - '0');
-                if (spec.width > kMaxFormatWidth)
+                field.width = field.width * 10 + static_cast<std::size_t>(c - '0');
+                if (field.width > kMaxFormatWidth)
                     return invalid("format width overflow");
             } else if (state != State::Precision && c == '.') {
                 state = State::Precision;
-                spec.precision = 0;
+                field.precision = 0;
             } else if (state == State::Precision && is_digit(c)) {
-                spec.precision = *spec.precision * 10 + static_cast<std::size_t>(c - '0');
-                if (*spec.precision > kMaxFormatPrecision)
+                field.precision = *field.precision * 10 + static_cast<std::size_t>(c - '0');
+                if (*field.precision > kMaxFormatPrecision)
                     return invalid("format precision overflow");
             } else if (is_letter(c)) {
                 return invalid("bad FormatOp char");
@@ -353,16 +353,16 @@ class Expander {
                 return invalid("invalid format specifier");
             }
         }
-        return IoStatus::success();  // the string ended inside the specification
+        return IoStatus::success();  // the string ended inside the conversion
     }
 
-    IoStatus format(char conversion, const FormatSpec& spec) {
+    IoStatus format(char conversion, const FieldFormat& field) {
         std::int32_t value = 0;
         RFE_TRY(pop(value));
         // Every value on the stack is a number; %s has no string to print.
         if (conversion == 's')
             return invalid("non-number on stack with %s");
-        output_ += format_number(value, conversion, spec);
+        output_ += format_number(value, conversion, field);
         return IoStatus::success();
     }
 

@@ -20,12 +20,13 @@ void write_or_capture(platform::StandardStream stream, std::string_view text) {
 // An unbuffered stream buffer: every write goes to the thread's capture buffer or straight
 // to the handle, so output keeps its order and no bytes are translated.
 class CapturingStreamBuffer final : public std::streambuf {
-public:
+  public:
     explicit CapturingStreamBuffer(platform::StandardStream stream) : stream_(stream) {}
 
-protected:
+  protected:
     int_type overflow(int_type character) override {
-        if (traits_type::eq_int_type(character, traits_type::eof())) return traits_type::not_eof(0);
+        if (traits_type::eq_int_type(character, traits_type::eof()))
+            return traits_type::not_eof(0);
         const char byte = traits_type::to_char_type(character);
         write_or_capture(stream_, std::string_view(&byte, 1));
         return character;
@@ -36,14 +37,18 @@ protected:
         return count;
     }
 
-private:
+  private:
     platform::StandardStream stream_;
 };
 
 }  // namespace
 
-void print(std::string_view text) { write_or_capture(platform::StandardStream::Output, text); }
-void eprint(std::string_view text) { write_or_capture(platform::StandardStream::Error, text); }
+void print(std::string_view text) {
+    write_or_capture(platform::StandardStream::Output, text);
+}
+void eprint(std::string_view text) {
+    write_or_capture(platform::StandardStream::Error, text);
+}
 
 void install_output_capture() {
     static CapturingStreamBuffer output(platform::StandardStream::Output);

@@ -72,30 +72,30 @@ constexpr TestDescriptor registered_test(std::string_view name, const TestAttrib
 }  // namespace run_front_end
 
 // Each marking records the line it stands on; the name follows the marking's "(".
-#define RFE_DECLARE_TEST(name, attributes, marking)                                    \
-    constexpr ::run_front_end::TestAttributes name##_attributes = attributes;           \
-    constexpr ::run_front_end::TestPosition name##_position = {                         \
+#define RFE_DECLARE_TEST(name, attributes, marking)                           \
+    constexpr ::run_front_end::TestAttributes name##_attributes = attributes; \
+    constexpr ::run_front_end::TestPosition name##_position = {               \
         __LINE__, static_cast<std::uint32_t>(sizeof(marking "(")) /* 1-based column */}
-#define TEST(name)                                                              \
+#define TEST(name)                                                 \
     RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), "TEST"); \
     void name()
-#define TEST_SHOULD_FAIL(name, ...)                                                          \
+#define TEST_SHOULD_FAIL(name, ...)                                                        \
     RFE_DECLARE_TEST(name, ::run_front_end::should_fail(__VA_ARGS__), "TEST_SHOULD_FAIL"); \
     void name()
-#define TEST_IGNORED(name, ...)                                                       \
+#define TEST_IGNORED(name, ...)                                                    \
     RFE_DECLARE_TEST(name, ::run_front_end::ignored(__VA_ARGS__), "TEST_IGNORED"); \
     void name()
-#define BENCH(name)                                                      \
+#define BENCH(name)                                                 \
     RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), "BENCH"); \
     void name(::run_front_end::Bencher& bencher)
 
 // A table entry for a test declared with one of the markings above, whose name stands at
 // `line`:`column` of `source_path`.
-#define REGISTERED_TEST(name, kind, source_path, line, column)                                  \
-    ::run_front_end::registered_test(                                                           \
+#define REGISTERED_TEST(name, kind, source_path, line, column)                                   \
+    ::run_front_end::registered_test(                                                            \
         #name, name##_attributes, ::run_front_end::TestRunner{&::run_front_end::run_body<name>}, \
         kind, source_path, line, column)
 
 // The same, for a test whose marking stands at the start of its line with the name on it.
-#define DECLARED_TEST(name, kind, source_path)                                           \
+#define DECLARED_TEST(name, kind, source_path) \
     REGISTERED_TEST(name, kind, source_path, name##_position.line, name##_position.column)

@@ -6,25 +6,27 @@
 namespace run_front_end {
 
 TestThread::TestThread(std::function<void()> body) : failed_(std::make_shared<bool>(false)) {
-    thread_ = std::thread([body = std::move(body), capture = this_thread::capture(),
-                           failed = failed_] {
-        this_thread::set_capture(capture);
-        try {
-            body();
-        } catch (const FailureStop&) {
-            *failed = true;  // its report is already written
-            this_thread::travelling_stop_location().reset();
-        }
-        this_thread::set_capture(nullptr);
-    });
+    thread_ =
+        std::thread([body = std::move(body), capture = this_thread::capture(), failed = failed_] {
+            this_thread::set_capture(capture);
+            try {
+                body();
+            } catch (const FailureStop&) {
+                *failed = true;  // its report is already written
+                this_thread::travelling_stop_location().reset();
+            }
+            this_thread::release_state();
+        });
 }
 
 TestThread::~TestThread() {
-    if (thread_.joinable()) thread_.detach();
+    if (thread_.joinable())
+        thread_.detach();
 }
 
 bool TestThread::join() {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable())
+        thread_.join();
     return !*failed_;
 }
 

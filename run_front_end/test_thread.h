@@ -11,7 +11,7 @@ namespace run_front_end {
 // thread (reported as the thread's failure) instead of the process. A thread that is
 // never joined is left to finish on its own.
 class TestThread {
-public:
+  public:
     explicit TestThread(std::function<void()> body);
     TestThread(TestThread&&) noexcept = default;
     TestThread& operator=(TestThread&&) noexcept = default;
@@ -21,7 +21,7 @@ public:
     // failure.
     bool join();
 
-private:
+  private:
     std::thread thread_;
     std::shared_ptr<bool> failed_;
 };

@@ -22,9 +22,14 @@ struct ThreadState {
     std::optional<SourceLocation> travelling_stop_location;
 };
 
+// Held through a plain pointer: thread-local objects with destructors are not reliably
+// torn down on threads the system starts for us (Windows), so the state is made on first
+// use and released by `release_state` or left to the process's end.
+thread_local ThreadState* t_state = nullptr;
+
 ThreadState& state() {
-    thread_local ThreadState current;
-    return current;
+    if (t_state == nullptr) t_state = new ThreadState();
+    return *t_state;
 }
 
 }  // namespace
@@ -47,6 +52,11 @@ std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer
 std::optional<SourceLocation>& travelling_stop_location() {
     return state().travelling_stop_location;
 }
+void release_state() {
+    delete t_state;
+    t_state = nullptr;
+}
+
 bool& writing_report() {
     return state().writing_report;
 }

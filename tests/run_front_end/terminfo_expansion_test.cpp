@@ -177,8 +177,8 @@ TEST(TerminfoExpansionTest, OutputConversionsMatchPrintf) {
     };
     const std::int32_t values[] = {0, 1, 7, -1, 42, -42, 255, 4096, INT_MAX, INT_MIN};
     for (const auto& format : formats) {
-        const std::string_view spec = format.printf;
-        const bool is_signed = spec.back() == 'd';
+        const std::string_view pattern = format.printf;
+        const bool is_signed = pattern.back() == 'd';
         for (const std::int32_t value : values) {
             char expected[64];
             if (is_signed)
