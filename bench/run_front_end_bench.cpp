@@ -241,6 +241,14 @@ double thread_floor_us() {
     return median(per_thread);
 }
 
+// The one-minute load average: every figure here is a wall time, so a busy machine shows.
+std::string load_average() {
+    std::ifstream loadavg("/proc/loadavg");
+    std::string first;
+    loadavg >> first;
+    return first.empty() ? "unknown" : first;
+}
+
 std::string cpu_model() {
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
@@ -278,6 +286,11 @@ int driver_main() {
     clear_front_end_environment();
     std::printf("run front end benchmark: %ld processors online, %s\n",
                 sysconf(_SC_NPROCESSORS_ONLN), cpu_model().c_str());
+
+    std::printf(
+        "load average at the start: %s (figures are wall times; run it on an idle "
+        "machine)\n",
+        load_average().c_str());
 
     const double floor_us = thread_floor_us();
     std::printf(
@@ -341,6 +354,8 @@ int driver_main() {
         sizeof(run_front_end::ReportedTest), sizeof(run_front_end::TestDescriptor));
     std::printf("the run adds %.0f bytes per test at its peak (10,000 tests against none)\n",
                 growth_per_test_bytes);
+
+    std::printf("load average at the end: %s\n", load_average().c_str());
 
     std::printf("\ntargets\n");
     std::printf("  per-test overhead <= %.1f x floor (%.2f us), 1,000 and 10,000 tests: %s\n",

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "completion_channel.h"
+#include "concurrency.h"
 #include "console_reports.h"
 #include "environment_names.h"
 #include "exception_names.h"
@@ -24,25 +25,10 @@ namespace run_front_end {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kDefaultStackSize = 2 * 1024 * 1024;
 
 Duration since(std::uint64_t start_nanoseconds) {
     return Duration(
         static_cast<Duration::rep>(platform::monotonic_nanoseconds() - start_nanoseconds));
-}
-
-// The reserved stack size of worker threads, read once per process.
-std::size_t worker_stack_size(const Environment& env) {
-    static const std::size_t size = [&] {
-        const auto value = env.get(env_names::kStackSize);
-        if (!value)
-            return kDefaultStackSize;
-        const UnsignedParse parsed = parse_unsigned_decimal(*value);
-        if (!parsed.ok() || parsed.value > SIZE_MAX)
-            return kDefaultStackSize;
-        return static_cast<std::size_t>(parsed.value);
-    }();
-    return size;
 }
 
 // A test waiting to be launched: its id is its place in the selection before shuffling.
@@ -85,6 +71,7 @@ void run_worker_body(const PendingTest& test, const RunOptions& options,
         failure = TestFailure{std::nullopt, current_exception_type_name()};
         report_escaped_exception(test.descriptor, std::nullopt);
     }
+    this_thread::travelling_stop_location().reset();
     std::optional<Duration> exec_time;
     if (options.time_limits)
         exec_time = since(start);
@@ -304,21 +291,6 @@ std::unique_ptr<ReportFormatter> make_formatter(const RunOptions& options, Colou
 }
 
 }  // namespace
-
-std::size_t run_concurrency(const RunOptions& options, const Environment& env) {
-    if (options.test_threads)
-        return static_cast<std::size_t>(*options.test_threads);
-    if (const auto value = env.get(env_names::kThreadCount)) {
-        const UnsignedParse parsed = parse_unsigned_decimal(*value);
-        if (!parsed.ok() || parsed.value == 0) {
-            raise_failure(std::string(env_names::kThreadCount) + " is `" + *value +
-                          "`, should be a positive integer.");
-        }
-        return static_cast<std::size_t>(parsed.value);
-    }
-    const unsigned processors = platform::processor_count();
-    return processors == 0 ? 1 : processors;
-}
 
 RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> tests,
                     const Environment& env, ColourTerminal& out, bool colour_on,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <span>
 
+#include "concurrency.h"
 #include "environment.h"
 #include "io_status.h"
 #include "run_options.h"
@@ -29,9 +30,5 @@ struct RunResult {
 RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> tests,
                     const Environment& env, ColourTerminal& out, bool colour_on,
                     const RunTuning& tuning = {});
-
-// The number of tests run at once: --test-threads, else the thread-count variable, else
-// the processor count (at least 1).
-std::size_t run_concurrency(const RunOptions& options, const Environment& env);
 
 }  // namespace run_front_end

@@ -18,7 +18,7 @@
 # "N passed, M failed", counting stages.
 #
 # Environment: CHECK_JOBS sets the build parallelism (default: ninja's own);
-# FUZZ_SECONDS the run time of each fuzz target (default 10).
+# FUZZ_SECONDS the run time of each fuzz target (default 30).
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -60,9 +60,13 @@ run_golden() {
 }
 
 stage_linux() {
+    section "linux: generated Unicode tables are current"
+    python3 tools/generate_unicode_tables.py --check
     build_preset linux
     run_ctest linux
     run_golden build/linux/bin
+    section "linux: console colours in a pseudo-terminal"
+    python3 tests/terminfo/console_colour_pty.py build/linux/bin/dashboard_refresh_tests
 }
 
 # Starts Wine's server and services with no standard handles of ours, so that they never
@@ -82,13 +86,23 @@ stage_windows() {
     trap stop_wine RETURN
     run_ctest windows
     run_golden build/windows/bin --wine
+    section "windows: console colours in a pseudo-terminal"
+    python3 tests/terminfo/console_colour_pty.py --wine build/windows/bin/dashboard_refresh_tests.exe
 }
+
+# The golden cases that the sanitizer builds run: every run of the suite and the fixture
+# suites (parallel runs, capture, threads, failures), leaving out the minute-long one.
+sanitized_cases=(default_run faulty_ outcomes_ output_ timing_ abort_ suite_ shuffle_seed_
+                 capture_ stop_)
 
 stage_asan() {
     build_preset asan
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
         run_ctest asan
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+        run_golden build/asan/bin "${sanitized_cases[@]}"
 }
 
 stage_tsan() {
@@ -101,8 +115,12 @@ stage_tsan() {
         section "tsan: ctest (address randomisation off)"
         TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
             setarch "$(uname -m)" -R ctest --preset tsan
+        TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
+            setarch "$(uname -m)" -R python3 tools/golden.py --bin build/tsan/bin "${sanitized_cases[@]}"
     else
         TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" run_ctest tsan
+        TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
+            run_golden build/tsan/bin "${sanitized_cases[@]}"
     fi
 }
 
@@ -112,7 +130,7 @@ stage_fuzz() {
         return 0
     fi
     build_preset fuzz
-    local seconds=${FUZZ_SECONDS:-10} target name work corpus
+    local seconds=${FUZZ_SECONDS:-30} target name work corpus
     for target in build/fuzz/bin/*; do
         [[ -f "$target" && -x "$target" ]] || continue
         name=$(basename "$target")

@@ -39,7 +39,8 @@ A case directory holds:
               optional per-platform expectations; when present they take the
               place of the plain file on that platform.
 
-The run environment is clean: only PATH and HOME are passed on from the caller
+The run environment is clean: only PATH, HOME and the sanitizers' *SAN_OPTIONS
+variables are passed on from the caller
 (for Wine also WINEPREFIX when set, and WINEDEBUG=-all), then the case's "env".
 Standard input is empty and the working directory is a fresh temporary
 directory, so relative paths in "args" (such as a log file) land there.
@@ -341,7 +342,9 @@ class Result:
 
 def _run_environment(case: Case, config: Config) -> dict[str, str]:
     env = {}
-    for name in ("PATH", "HOME"):
+    # Sanitizer settings pass too: they change how a sanitized build reports, not what the
+    # program does.
+    for name in ("PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"):
         if name in os.environ:
             env[name] = os.environ[name]
     env.setdefault("PATH", "/usr/local/bin:/usr/bin:/bin")

@@ -78,6 +78,10 @@ struct Gate {
         }
         opened_signal.notify_all();
     }
+    void close() {
+        std::lock_guard<std::mutex> guard(lock);
+        opened = false;
+    }
     void wait() {
         std::unique_lock<std::mutex> guard(lock);
         opened_signal.wait(guard, [&] { return opened; });
@@ -371,6 +375,7 @@ TEST(RunControl, FailFastSerialStopsAfterTheFirstFailure) {
 
 TEST(RunControl, FailFastParallelAbandonsTheTestsStillRunning) {
     reset_runs();
+    g_gate.close();
     // Abandoned workers may still read the options after the run returned.
     static RunOptions options = [] {
         RunOptions parallel = serial_options();
