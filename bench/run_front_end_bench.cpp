@@ -62,6 +62,14 @@ double elapsed_us(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
+// User plus system time of a usage record, in microseconds.
+double cpu_us(const rusage& usage) {
+    auto us = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1e6 + static_cast<double>(time.tv_usec);
+    };
+    return us(usage.ru_utime) + us(usage.ru_stime);
+}
+
 // --- the child: one suite run ---------------------------------------------------------
 
 void trivial_body() {}
@@ -127,6 +135,7 @@ int suite_main(int argc, char** argv) {
 
 struct ChildRun {
     double wall_us = 0;
+    double cpu_us = 0;        // user plus system time of every thread of the child
     long peak_kib = 0;        // the child's peak resident memory
     long before_run_kib = 0;  // its peak just before the run started (table built)
 };
@@ -189,6 +198,7 @@ ChildRun run_child(const std::string& kind, std::size_t tests, int threads) {
     }
     ChildRun result;
     result.wall_us = elapsed_us(start, end);
+    result.cpu_us = cpu_us(usage);
     result.peak_kib = usage.ru_maxrss;
     result.before_run_kib = got > 0 ? std::atol(buffer) : 0;
     return result;
@@ -197,14 +207,17 @@ ChildRun run_child(const std::string& kind, std::size_t tests, int threads) {
 // The median wall time and the largest peaks of `repeats` runs of one suite.
 ChildRun measure(const std::string& kind, std::size_t tests, int threads, int repeats) {
     std::vector<double> walls;
+    std::vector<double> cpus;
     ChildRun summary;
     for (int run = 0; run < repeats; ++run) {
         const ChildRun one = run_child(kind, tests, threads);
         walls.push_back(one.wall_us);
+        cpus.push_back(one.cpu_us);
         summary.peak_kib = std::max(summary.peak_kib, one.peak_kib);
         summary.before_run_kib = std::max(summary.before_run_kib, one.before_run_kib);
     }
     summary.wall_us = median(walls);
+    summary.cpu_us = median(cpus);
     return summary;
 }
 
@@ -213,9 +226,14 @@ void* empty_thread(void* argument) {
     return nullptr;
 }
 
+struct Floor {
+    double wall_us = 0;
+    double cpu_us = 0;
+};
+
 // The floor: creating, running and joining one thread with a 2 MiB stack, the way the
-// front end starts each test's thread (median of a few batches, in microseconds).
-double thread_floor_us() {
+// front end starts each test's thread (median of a few batches, per thread).
+Floor thread_floor() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kStackSize);
@@ -230,15 +248,21 @@ double thread_floor_us() {
     };
     for (int warm_up = 0; warm_up < 100; ++warm_up)
         one_thread();
-    std::vector<double> per_thread;
+    std::vector<double> walls;
+    std::vector<double> cpus;
     for (int batch = 0; batch < kFloorBatches; ++batch) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         const Clock::time_point start = Clock::now();
         for (int iteration = 0; iteration < kFloorIterations; ++iteration)
             one_thread();
-        per_thread.push_back(elapsed_us(start, Clock::now()) / kFloorIterations);
+        walls.push_back(elapsed_us(start, Clock::now()) / kFloorIterations);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        cpus.push_back((cpu_us(after) - cpu_us(before)) / kFloorIterations);
     }
     pthread_attr_destroy(&attributes);
-    return median(per_thread);
+    return Floor{median(walls), median(cpus)};
 }
 
 // The one-minute load average: every figure here is a wall time, so a busy machine shows.
@@ -286,17 +310,16 @@ int driver_main() {
     clear_front_end_environment();
     std::printf("run front end benchmark: %ld processors online, %s\n",
                 sysconf(_SC_NPROCESSORS_ONLN), cpu_model().c_str());
-
     std::printf(
-        "load average at the start: %s (figures are wall times; run it on an idle "
+        "load average at the start: %s (the targets are wall times: run it on an idle "
         "machine)\n",
         load_average().c_str());
 
-    const double floor_us = thread_floor_us();
+    const Floor floor = thread_floor();
     std::printf(
-        "\nthread floor (create, run, join; 2 MiB stack; %d x %d iterations): "
-        "%.2f us per thread\n",
-        kFloorBatches, kFloorIterations, floor_us);
+        "\nthread floor (create, run, join; 2 MiB stack; median of %d x %d): "
+        "%.2f us wall, %.2f us CPU per thread\n",
+        kFloorBatches, kFloorIterations, floor.wall_us, floor.cpu_us);
 
     struct Row {
         std::size_t tests;
@@ -306,39 +329,44 @@ int driver_main() {
     const int thread_counts[] = {1, 2};
 
     std::printf(
-        "\ntrivial tests, output to /dev/null (wall time: median of the repeats; "
-        "baseline: an empty suite)\n");
-    std::printf("%7s %6s %12s %14s %10s %14s %14s\n", "threads", "tests", "wall ms", "per-test us",
-                "x floor", "peak RSS MiB", "run adds MiB");
+        "\ntrivial tests, output to /dev/null; medians of the repeats; per test: "
+        "(suite - empty suite) / tests\n");
+    std::printf("%7s %6s %9s %12s %8s %12s %8s %9s %9s\n", "threads", "tests", "wall ms",
+                "wall/test us", "x floor", "CPU/test us", "x floor", "peak MiB", "run MiB");
     bool overhead_met = true;
     long peak_10000_kib = 0;
     double growth_per_test_bytes = 0;
     for (const int threads : thread_counts) {
         const ChildRun baseline = measure("trivial", 0, threads, 21);
         const long baseline_added = baseline.peak_kib - baseline.before_run_kib;
-        std::printf("%7d %6d %12.2f %14s %10s %14.2f %14.2f\n", threads, 0,
-                    baseline.wall_us / 1000.0, "-", "-", mib(baseline.peak_kib),
+        std::printf("%7d %6d %9.2f %12s %8s %12s %8s %9.2f %9.2f\n", threads, 0,
+                    baseline.wall_us / 1000.0, "-", "-", "-", "-", mib(baseline.peak_kib),
                     mib(baseline_added));
         for (const Row& row : rows) {
             const ChildRun run = measure("trivial", row.tests, threads, row.repeats);
-            const double per_test =
-                (run.wall_us - baseline.wall_us) / static_cast<double>(row.tests);
+            const auto tests = static_cast<double>(row.tests);
+            const double wall_per_test = (run.wall_us - baseline.wall_us) / tests;
+            const double cpu_per_test = (run.cpu_us - baseline.cpu_us) / tests;
             const long added = run.peak_kib - run.before_run_kib;
-            std::printf("%7d %6zu %12.2f %14.2f %10.2f %14.2f %14.2f\n", threads, row.tests,
-                        run.wall_us / 1000.0, per_test, per_test / floor_us, mib(run.peak_kib),
-                        mib(added));
+            std::printf("%7d %6zu %9.2f %12.2f %8.2f %12.2f %8.2f %9.2f %9.2f\n", threads,
+                        row.tests, run.wall_us / 1000.0, wall_per_test,
+                        wall_per_test / floor.wall_us, cpu_per_test, cpu_per_test / floor.cpu_us,
+                        mib(run.peak_kib), mib(added));
             // One test's figure is mostly noise around the baseline; the target is judged
             // on the large suites.
-            if (row.tests >= 1'000 && per_test > kOverheadPerFloor * floor_us)
+            if (row.tests >= 1'000 && wall_per_test > kOverheadPerFloor * floor.wall_us)
                 overhead_met = false;
             if (row.tests == 10'000) {
                 peak_10000_kib = std::max(peak_10000_kib, run.peak_kib);
                 growth_per_test_bytes =
-                    std::max(growth_per_test_bytes,
-                             static_cast<double>(added - baseline_added) * 1024.0 / 10'000.0);
+                    std::max(growth_per_test_bytes, static_cast<double>(added - baseline_added) *
+                                                        1024.0 / static_cast<double>(row.tests));
             }
         }
     }
+    std::printf(
+        "(peak MiB: the child's peak resident memory; run MiB: what the run added to "
+        "the peak reached once the test table was built)\n");
 
     std::printf("\n%zu tests sleeping %lld ms each (median of 3)\n", kSleepTests,
                 static_cast<long long>(kSleepPerTest.count()));
@@ -349,17 +377,16 @@ int driver_main() {
                 parallel.wall_us / 1000.0, ratio);
 
     std::printf(
-        "\nper-test records: the tally keeps %zu bytes per passed test "
-        "(plus its output); a descriptor is %zu bytes\n",
-        sizeof(run_front_end::ReportedTest), sizeof(run_front_end::TestDescriptor));
-    std::printf("the run adds %.0f bytes per test at its peak (10,000 tests against none)\n",
-                growth_per_test_bytes);
-
+        "\nmemory: the run adds %.0f bytes per test at its peak (10,000 tests against "
+        "none);\nthe tally's record of a passed test is %zu bytes (plus its output), a "
+        "descriptor %zu bytes\n",
+        growth_per_test_bytes, sizeof(run_front_end::ReportedTest),
+        sizeof(run_front_end::TestDescriptor));
     std::printf("load average at the end: %s\n", load_average().c_str());
 
     std::printf("\ntargets\n");
-    std::printf("  per-test overhead <= %.1f x floor (%.2f us), 1,000 and 10,000 tests: %s\n",
-                kOverheadPerFloor, kOverheadPerFloor * floor_us, verdict(overhead_met));
+    std::printf("  wall time per test <= %.1f x floor (%.2f us), 1,000 and 10,000 tests: %s\n",
+                kOverheadPerFloor, kOverheadPerFloor * floor.wall_us, verdict(overhead_met));
     std::printf("  200 x 10 ms with 2 threads <= %.2f of serial (%.3f): %s\n", kSpeedupRatio, ratio,
                 verdict(ratio <= kSpeedupRatio));
     std::printf("  10,000 tests peak below %.0f MiB (%.2f MiB): %s\n", kPeakMiB,

@@ -48,6 +48,12 @@ IoStatus write_standard(StandardStream stream, std::string_view bytes);
 unsigned processor_count();
 std::uint64_t current_thread_id();
 
+// Arranges for `cleanup(value)` to run when the calling thread ends; a later call on the
+// same thread replaces the earlier value. Works on every thread, also ones the program
+// did not start itself.
+using ThreadCleanup = void (*)(void*);
+void set_thread_exit_cleanup(ThreadCleanup cleanup, void* value);
+
 class Thread {
   public:
     virtual ~Thread() = default;
@@ -94,12 +100,16 @@ std::optional<std::uint16_t> console_text_attribute();
 // Sets the attribute; failures are ignored.
 void set_console_text_attribute(std::uint16_t attribute);
 
-// Stack capture: the return addresses of the calling thread, innermost first.
+// Stack capture: the calling thread's frames, innermost first, at most `max_frames`. The
+// first is capture_stack's own frame. Names come from the platform's symbol lookup and the
+// executable's own symbol table, demangled; source positions are not looked up.
 struct StackFrame {
-    std::uintptr_t address = 0;
-    std::string symbol;  // empty when unknown
-    std::string file;    // empty when unknown
+    std::uintptr_t address = 0;  // the return address
+    std::uintptr_t routine = 0;  // where the routine holding the address starts; 0 = unknown
+    std::string symbol;          // the routine's name; empty when unknown
+    std::string file;            // empty when unknown
     std::uint32_t line = 0;
+    std::uint32_t column = 0;  // 0 when unknown
 };
 std::vector<StackFrame> capture_stack(std::size_t max_frames);
 

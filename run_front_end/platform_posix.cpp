@@ -1,18 +1,25 @@
 // POSIX implementation of the platform interface: a faithful stand-in for the Windows one
 // on Linux (console query = is a terminal; thread id = the kernel's thread id).
 
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <execinfo.h>
+#include <link.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
 
 #include "platform.h"
 
@@ -49,6 +56,29 @@ void* thread_entry(void* argument) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ExitCleanup {
+    pthread_key_t key;
+    ThreadCleanup cleanup = nullptr;
+};
+
+ExitCleanup& exit_cleanup(ThreadCleanup cleanup) {
+    static ExitCleanup registered = [&] {
+        ExitCleanup made;
+        made.cleanup = cleanup;
+        pthread_key_create(&made.key, cleanup);
+        return made;
+    }();
+    return registered;
+}
+
+}  // namespace
+
+void set_thread_exit_cleanup(ThreadCleanup cleanup, void* value) {
+    pthread_setspecific(exit_cleanup(cleanup).key, value);
+}
 
 void initialise_process() {
     // A closed pipe must come back as a write error, not end the process.
@@ -205,6 +235,135 @@ void set_console_text_attribute(std::uint16_t attribute) {
     (void)write_standard(StandardStream::Output, sequence);
 }
 
+namespace {
+
+// The routines of one loaded file's full symbol table. Unlike the dynamic table that the
+// loader searches, it also holds routines that are not exported, such as the test bodies.
+class RoutineTable {
+  public:
+    struct Routine {
+        std::uintptr_t start = 0;
+        std::uintptr_t size = 0;
+        std::size_t name = 0;  // offset in names_
+    };
+
+    // Reads the ELF file at `path`, whose addresses are moved by `bias` once loaded. A file
+    // that cannot be read, or has no full symbol table (a stripped one), gives no routines.
+    RoutineTable(const std::string& path, std::uintptr_t bias) {
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        const auto file_size =
+            static_cast<std::uint64_t>(std::max<std::streamoff>(file.tellg(), 0));
+        // Sizes read from the file are checked against it before anything is allocated.
+        const auto fits = [file_size](std::uint64_t size) { return size <= file_size; };
+        ElfW(Ehdr) header{};
+        if (!read_at(file, 0, &header, sizeof header) ||
+            std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+            header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+            header.e_shentsize != sizeof(ElfW(Shdr)) ||
+            !fits(std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)))) {
+            return;
+        }
+        std::vector<ElfW(Shdr)> sections(header.e_shnum);
+        if (!read_at(file, header.e_shoff, sections.data(), sections.size() * sizeof(ElfW(Shdr))))
+            return;
+        for (const ElfW(Shdr) & table : sections) {
+            if (table.sh_type != SHT_SYMTAB || table.sh_link >= sections.size() ||
+                table.sh_entsize != sizeof(ElfW(Sym))) {
+                continue;
+            }
+            const ElfW(Shdr)& strings = sections[table.sh_link];
+            if (!fits(table.sh_size) || !fits(strings.sh_size))
+                return;
+            std::vector<ElfW(Sym)> symbols(table.sh_size / sizeof(ElfW(Sym)));
+            names_.resize(strings.sh_size);
+            if (!read_at(file, table.sh_offset, symbols.data(),
+                         symbols.size() * sizeof(ElfW(Sym))) ||
+                !read_at(file, strings.sh_offset, names_.data(), names_.size()) || names_.empty() ||
+                names_.back() != '\0') {
+                names_.clear();
+                return;
+            }
+            for (const ElfW(Sym) & symbol : symbols) {
+                if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_shndx != SHN_UNDEF &&
+                    symbol.st_value != 0 && symbol.st_size != 0 && symbol.st_name < names_.size()) {
+                    routines_.push_back(
+                        Routine{bias + symbol.st_value, symbol.st_size, symbol.st_name});
+                }
+            }
+            std::sort(routines_.begin(), routines_.end(),
+                      [](const Routine& a, const Routine& b) { return a.start < b.start; });
+            return;
+        }
+    }
+
+    // The routine that holds `address`, or null.
+    const Routine* find(std::uintptr_t address) const {
+        auto after = std::upper_bound(
+            routines_.begin(), routines_.end(), address,
+            [](std::uintptr_t place, const Routine& routine) { return place < routine.start; });
+        if (after == routines_.begin())
+            return nullptr;
+        const Routine& routine = *(after - 1);
+        return address - routine.start < routine.size ? &routine : nullptr;
+    }
+
+    const char* name(const Routine& routine) const { return names_.c_str() + routine.name; }
+
+  private:
+    static bool read_at(std::ifstream& file, std::uint64_t offset, void* into, std::size_t size) {
+        if (!file.seekg(static_cast<std::streamoff>(offset)))
+            return false;
+        file.read(static_cast<char*>(into), static_cast<std::streamsize>(size));
+        return static_cast<bool>(file);
+    }
+
+    std::vector<Routine> routines_;  // by start
+    std::string names_;
+};
+
+// A mangled C++ name in its readable form; other names stay as they are.
+std::string demangled(const char* name) {
+    if (std::strncmp(name, "_Z", 2) != 0)
+        return name;
+    int status = -1;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && readable != nullptr ? readable : name;
+    std::free(readable);
+    return result;
+}
+
+// Fills in the routine that holds the frame's return address: the loader's answer for
+// exported routines, else the file's full symbol table (read once per file).
+void look_up_routine(StackFrame& frame) {
+    // One byte back stays inside the call, even when the call ends its routine.
+    void* const place = reinterpret_cast<void*>(frame.address - 1);
+    Dl_info info{};
+    link_map* module = nullptr;
+    if (dladdr1(place, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0)
+        return;
+    if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
+        frame.symbol = demangled(info.dli_sname);
+        frame.routine = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+        return;
+    }
+    if (module == nullptr)
+        return;
+    // The program itself has an empty name in the loader's list.
+    const std::string path = module->l_name[0] != '\0' ? module->l_name : "/proc/self/exe";
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<RoutineTable>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& table = tables[path];
+    if (!table)
+        table = std::make_unique<RoutineTable>(path, module->l_addr);
+    if (const RoutineTable::Routine* routine = table->find(frame.address - 1)) {
+        frame.symbol = demangled(table->name(*routine));
+        frame.routine = routine->start;
+    }
+}
+
+}  // namespace
+
 std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     std::vector<void*> addresses(max_frames);
     const int count = backtrace(addresses.data(), static_cast<int>(addresses.size()));
@@ -212,11 +371,9 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     for (int i = 0; i < count; ++i) {
         StackFrame frame;
         frame.address = reinterpret_cast<std::uintptr_t>(addresses[static_cast<std::size_t>(i)]);
-        Dl_info info{};
-        if (dladdr(addresses[static_cast<std::size_t>(i)], &info) != 0 &&
-            info.dli_sname != nullptr) {
-            frame.symbol = info.dli_sname;
-        }
+        if (frame.address == 0)
+            break;
+        look_up_routine(frame);
         frames.push_back(std::move(frame));
     }
     return frames;

@@ -1,8 +1,13 @@
 // Windows implementation of the platform interface, on the Win32 functions directly.
 
+#include <cxxabi.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <map>
 #include <mutex>
 
 #include "platform.h"
@@ -111,6 +116,13 @@ void set_thread_description(HANDLE thread, const std::string& name) {
 }
 
 }  // namespace
+
+void set_thread_exit_cleanup(ThreadCleanup cleanup, void* value) {
+    // Fiber-local storage calls its callback when a thread ends, on every thread.
+    static const DWORD index = FlsAlloc(reinterpret_cast<PFLS_CALLBACK_FUNCTION>(cleanup));
+    if (index != FLS_OUT_OF_INDEXES)
+        FlsSetValue(index, value);
+}
 
 void initialise_process() {}
 
@@ -273,27 +285,246 @@ void set_console_text_attribute(std::uint16_t attribute) {
     SetConsoleTextAttribute(standard_handle(StandardStream::Output), attribute);
 }
 
+namespace {
+
+// A mangled C++ name in its readable form; other names stay as they are.
+std::string demangled(const char* name) {
+    if (std::strncmp(name, "_Z", 2) != 0)
+        return name;
+    int status = -1;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && readable != nullptr ? readable : name;
+    std::free(readable);
+    return result;
+}
+
+// The headers of a module as the loader mapped them.
+const IMAGE_NT_HEADERS* image_headers(HMODULE module) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE)
+        return nullptr;
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    return headers->Signature == IMAGE_NT_SIGNATURE ? headers : nullptr;
+}
+
+bool read_file_at(HANDLE file, std::uint64_t offset, void* into, std::size_t size) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN))
+        return false;
+    auto* out = static_cast<unsigned char*>(into);
+    while (size > 0) {
+        DWORD done = 0;
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        if (!ReadFile(file, out, piece, &done, nullptr) || done == 0)
+            return false;
+        out += done;
+        size -= done;
+    }
+    return true;
+}
+
+// The routines of a module's COFF symbol table. The MinGW-w64 linker keeps that table in
+// the image file (not in the mapped image) unless the file was stripped; it names every
+// routine, exported or not, so it serves where the system's symbol lookup, which knows only
+// its own debug-information format, finds nothing.
+class RoutineTable {
+  public:
+    struct Routine {
+        std::uintptr_t start = 0;
+        std::size_t name = 0;  // offset in names_
+    };
+
+    explicit RoutineTable(HMODULE module) {
+        const IMAGE_NT_HEADERS* headers = image_headers(module);
+        if (headers == nullptr || headers->FileHeader.PointerToSymbolTable == 0)
+            return;
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length =
+                GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+            if (length == 0)
+                return;
+            if (length < path.size()) {
+                path.resize(length);
+                break;
+            }
+            if (path.size() >= 32768)
+                return;
+            path.resize(path.size() * 2);
+        }
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return;
+        read(module, *headers, file);
+        CloseHandle(file);
+    }
+
+    // The routine that begins nearest below `address`, not below `lowest`, or null.
+    const Routine* find(std::uintptr_t address, std::uintptr_t lowest) const {
+        auto after = std::upper_bound(
+            routines_.begin(), routines_.end(), address,
+            [](std::uintptr_t place, const Routine& routine) { return place < routine.start; });
+        if (after == routines_.begin() || (after - 1)->start < lowest)
+            return nullptr;
+        return &*(after - 1);
+    }
+
+    const char* name(const Routine& routine) const { return names_.c_str() + routine.name; }
+
+  private:
+    void read(HMODULE module, const IMAGE_NT_HEADERS& headers, HANDLE file) {
+        constexpr std::size_t kRecord = 18;  // bytes of one symbol record
+        LARGE_INTEGER file_size{};
+        if (!GetFileSizeEx(file, &file_size))
+            return;
+        const std::uint64_t table_offset = headers.FileHeader.PointerToSymbolTable;
+        const std::uint64_t count = headers.FileHeader.NumberOfSymbols;
+        const std::uint64_t strings_offset = table_offset + count * kRecord;
+        std::uint32_t strings_size = 0;
+        if (strings_offset + 4 > static_cast<std::uint64_t>(file_size.QuadPart) ||
+            !read_file_at(file, strings_offset, &strings_size, 4) ||
+            strings_offset + strings_size > static_cast<std::uint64_t>(file_size.QuadPart)) {
+            return;
+        }
+        std::vector<unsigned char> records(count * kRecord);
+        // The string table's size counts its own four bytes, which stay zero here.
+        std::string strings(std::max<std::uint32_t>(strings_size, 4), '\0');
+        if (!read_file_at(file, table_offset, records.data(), records.size()) ||
+            !read_file_at(file, strings_offset + 4, strings.data() + 4, strings.size() - 4)) {
+            return;
+        }
+        strings.push_back('\0');
+
+        const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(&headers);
+        const auto base = reinterpret_cast<std::uintptr_t>(module);
+        const auto field = [&](std::size_t record, std::size_t at, auto value) {
+            std::memcpy(&value, records.data() + record * kRecord + at, sizeof value);
+            return value;
+        };
+        std::size_t auxiliary = 0;  // records that belong to the symbol before
+        for (std::size_t i = 0; i < count; i += 1 + auxiliary) {
+            auxiliary = field(i, 17, std::uint8_t{});
+            const auto value = field(i, 8, std::uint32_t{});
+            const auto section = field(i, 12, std::int16_t{});
+            const auto storage = field(i, 16, std::uint8_t{});
+            if (auxiliary != 0 || section < 1 || section > headers.FileHeader.NumberOfSections ||
+                (sections[section - 1].Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0 ||
+                (storage != IMAGE_SYM_CLASS_EXTERNAL && storage != IMAGE_SYM_CLASS_STATIC)) {
+                continue;
+            }
+            // A name is either in the record (up to 8 bytes) or in the string table.
+            std::string name;
+            if (field(i, 0, std::uint32_t{}) == 0) {
+                const auto offset = field(i, 4, std::uint32_t{});
+                if (offset >= strings.size())
+                    continue;
+                name = strings.c_str() + offset;
+            } else {
+                const auto* text = reinterpret_cast<const char*>(records.data() + i * kRecord);
+                name.assign(text, static_cast<std::size_t>(std::find(text, text + 8, '\0') - text));
+            }
+            if (name.empty() || name[0] == '.')
+                continue;  // section names and local labels
+            routines_.push_back(
+                Routine{base + sections[section - 1].VirtualAddress + value, names_.size()});
+            names_ += name;
+            names_ += '\0';
+        }
+        std::sort(routines_.begin(), routines_.end(),
+                  [](const Routine& a, const Routine& b) { return a.start < b.start; });
+    }
+
+    std::vector<Routine> routines_;  // by start
+    std::string names_;
+};
+
+// The name of an export of `module` that starts between `lowest` and `address`, or empty:
+// how system libraries, which come without a symbol table, name their routines.
+std::string export_name(HMODULE module, std::uintptr_t lowest, std::uintptr_t address) {
+    const IMAGE_NT_HEADERS* headers = image_headers(module);
+    if (headers == nullptr ||
+        headers->OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT) {
+        return {};
+    }
+    const IMAGE_DATA_DIRECTORY& directory =
+        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (directory.VirtualAddress == 0)
+        return {};
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+    const auto* routines = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+    const char* best = nullptr;
+    std::uintptr_t best_start = 0;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        if (ordinals[i] >= exports->NumberOfFunctions)
+            continue;
+        const DWORD place = routines[ordinals[i]];
+        if (place >= directory.VirtualAddress &&
+            place < directory.VirtualAddress + directory.Size) {
+            continue;  // forwarded to another library
+        }
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(base) + place;
+        if (start >= lowest && start <= address && start >= best_start) {
+            best = reinterpret_cast<const char*>(base + names[i]);
+            best_start = start;
+        }
+    }
+    return best != nullptr ? demangled(best) : std::string();
+}
+
+// Fills in the routine that holds the frame's return address. Its start comes from the
+// module's unwind table, which every x64 routine that calls another has; its name from the
+// module's symbol table, else from its exports. A name is only taken when it starts inside
+// the routine the unwind table found, so that a routine without a symbol is never named
+// after its neighbour.
+void look_up_routine(StackFrame& frame) {
+    // One byte back stays inside the call, even when the call ends its routine.
+    const std::uintptr_t place = frame.address - 1;
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(place), &module)) {
+        return;
+    }
+    DWORD64 image_base = 0;
+    if (const PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(place, &image_base, nullptr))
+        frame.routine = static_cast<std::uintptr_t>(image_base + entry->BeginAddress);
+
+    static std::mutex lock;
+    static std::map<HMODULE, std::unique_ptr<RoutineTable>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& table = tables[module];
+    if (!table)
+        table = std::make_unique<RoutineTable>(module);
+    if (const RoutineTable::Routine* routine = table->find(place, frame.routine)) {
+        frame.symbol = demangled(table->name(*routine));
+        if (frame.routine == 0)
+            frame.routine = routine->start;
+    } else if (frame.routine != 0) {
+        frame.symbol = export_name(module, frame.routine, place);
+    }
+}
+
+}  // namespace
+
 std::vector<StackFrame> capture_stack(std::size_t max_frames) {
-    std::vector<void*> addresses(std::min<std::size_t>(max_frames, 62));
+    std::vector<void*> addresses(std::min<std::size_t>(max_frames, 0xFFFF));
     const USHORT count = RtlCaptureStackBackTrace(0, static_cast<DWORD>(addresses.size()),
                                                   addresses.data(), nullptr);
-    static std::mutex symbol_lock;  // the symbol functions are not thread-safe
-    std::lock_guard<std::mutex> guard(symbol_lock);
-    static const bool symbols_ready = SymInitialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
     std::vector<StackFrame> frames;
     for (USHORT i = 0; i < count; ++i) {
         StackFrame frame;
         frame.address = reinterpret_cast<std::uintptr_t>(addresses[i]);
-        if (symbols_ready) {
-            alignas(SYMBOL_INFO) unsigned char storage[sizeof(SYMBOL_INFO) + 256];
-            auto* symbol = reinterpret_cast<SYMBOL_INFO*>(storage);
-            symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
-            symbol->MaxNameLen = 255;
-            DWORD64 displacement = 0;
-            if (SymFromAddr(GetCurrentProcess(), frame.address, &displacement, symbol)) {
-                frame.symbol.assign(symbol->Name, symbol->NameLen);
-            }
-        }
+        if (frame.address == 0)
+            break;  // past the thread's first routine
+        look_up_routine(frame);
         frames.push_back(std::move(frame));
     }
     return frames;

@@ -203,7 +203,6 @@ class Run {
             std::string(test.descriptor.name), worker_stack_size(env_), [test, channel, &options] {
                 this_thread::set_name(std::string(test.descriptor.name));
                 run_worker_body(test, options, channel);
-                this_thread::release_state();
             });
         if (started.thread) {
             running_[test.test_id] = std::move(started.thread);

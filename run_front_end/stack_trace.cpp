@@ -1,10 +1,13 @@
 #include "stack_trace.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <string_view>
 
 #include "environment_names.h"
-#include "platform.h"
+#include "failure_reports.h"
 
 namespace run_front_end {
 namespace {
@@ -12,11 +15,179 @@ namespace {
 constexpr int kUnknown = -1;
 std::atomic<int> g_mode{kUnknown};
 
+// Routines that run between a failed check and the capture of the stack: the stack
+// capture, the trace, the report, the stop, and the check helpers that call the stop.
+constexpr std::array<std::string_view, 9> kFailureRoutines = {
+    "run_front_end::platform::capture_stack",
+    "run_front_end::render_stack_trace",
+    "run_front_end::report_failure",
+    "run_front_end::raise_failure",
+    "run_front_end::abort_on_uncatchable_failure",
+    "run_front_end::check_that",
+    "run_front_end::check_equal",
+    "run_front_end::must_exist",
+    "run_front_end::CheckedCell",
+};
+
+// Where the front end hands control to test code: the runner of a test body, and the
+// routine of a thread that a test starts.
+constexpr std::string_view kBodyRunner = "run_front_end::run_body";
+constexpr std::string_view kTestThreadRoutine = "run_front_end::TestThread::TestThread";
+
+constexpr std::string_view kFrontEndNamespace = "run_front_end::";
+
+enum class FrameRole { FailureRoutine, TestEntry, FrontEnd, Other };
+
+bool opens(char c) {
+    return c == '<' || c == '(' || c == '[' || c == '{';
+}
+bool closes(char c) {
+    return c == '>' || c == ')' || c == ']' || c == '}';
+}
+
+// A demangled name without the result type that names of template instances begin with:
+// "run_front_end::run_body<&f>()" out of "std::optional<...> run_front_end::run_body<&f>()".
+std::string_view routine_path(std::string_view name) {
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '(' && depth == 0 && i != start)
+            break;  // the parameter list
+        if (opens(c)) {
+            ++depth;
+        } else if (closes(c)) {
+            if (depth > 0)
+                --depth;
+        } else if (c == ' ' && depth == 0) {
+            start = i + 1;
+        }
+    }
+    return name.substr(start);
+}
+
+// The body a runner's path names: "(anonymous namespace)::t" out of
+// "run_front_end::run_body<&(anonymous namespace)::t>()"; empty when it names none.
+std::string_view runner_body(std::string_view runner_path) {
+    if (!runner_path.starts_with(kBodyRunner) ||
+        !runner_path.substr(kBodyRunner.size()).starts_with('<'))
+        return {};
+    std::string_view argument = runner_path.substr(kBodyRunner.size() + 1);
+    int depth = 1;
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        if (opens(argument[i])) {
+            ++depth;
+        } else if (closes(argument[i]) && --depth == 0) {
+            argument = argument.substr(0, i);
+            if (argument.starts_with('&'))
+                argument.remove_prefix(1);
+            return argument;
+        }
+    }
+    return {};
+}
+
+// Whether `path` is that of the routine `name` (or a member of the class `name`): the name
+// ends where its template arguments, an ABI tag, its parameters or its scope's end begin.
+bool names(std::string_view path, std::string_view name) {
+    if (!path.starts_with(name))
+        return false;
+    const std::string_view rest = path.substr(name.size());
+    return rest.empty() || rest[0] == '<' || rest[0] == '[' || rest[0] == '(' ||
+           rest.starts_with("::");
+}
+
+// Whether `frame` is the frame of the body that the runner `entry` calls.
+bool is_body_of(const platform::StackFrame& frame, const platform::StackFrame& entry) {
+    const std::string_view body = runner_body(routine_path(entry.symbol));
+    return !body.empty() && names(routine_path(frame.symbol), body);
+}
+
+FrameRole role_of(const platform::StackFrame& frame,
+                  std::span<const std::uintptr_t> failure_routines) {
+    if (frame.routine != 0 && std::find(failure_routines.begin(), failure_routines.end(),
+                                        frame.routine) != failure_routines.end()) {
+        return FrameRole::FailureRoutine;
+    }
+    const std::string_view path = routine_path(frame.symbol);
+    for (const std::string_view routine : kFailureRoutines) {
+        if (names(path, routine))
+            return FrameRole::FailureRoutine;
+    }
+    if (names(path, kBodyRunner) || names(path, kTestThreadRoutine))
+        return FrameRole::TestEntry;
+    if (path.starts_with(kFrontEndNamespace))
+        return FrameRole::FrontEnd;
+    return FrameRole::Other;
+}
+
+// Which of `frames` a trimmed trace shows (see format_stack_trace).
+std::vector<bool> trimmed_selection(const std::vector<platform::StackFrame>& frames,
+                                    std::span<const std::uintptr_t> failure_routines) {
+    const std::size_t count = std::min(frames.size(), kTrimmedTraceFrames);
+    std::vector<FrameRole> roles;
+    roles.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        roles.push_back(role_of(frames[i], failure_routines));
+
+    const std::size_t entry = static_cast<std::size_t>(
+        std::find(roles.begin(), roles.end(), FrameRole::TestEntry) - roles.begin());
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < entry; ++i) {
+        if (roles[i] == FrameRole::FailureRoutine)
+            first = i + 1;
+    }
+    std::vector<bool> shown(count, false);
+    if (entry == count) {
+        // No test entry: nothing tells test code from the front end's, so only the failure
+        // routines go.
+        std::fill(shown.begin() + static_cast<std::ptrdiff_t>(first), shown.end(), true);
+        return shown;
+    }
+    for (std::size_t i = first; i < entry; ++i)
+        shown[i] = roles[i] != FrameRole::FrontEnd;
+    // A runner whose body has no frame of its own runs the body's code itself.
+    const bool body_has_frame = entry > first && is_body_of(frames[entry - 1], frames[entry]);
+    if (!runner_body(routine_path(frames[entry].symbol)).empty() && !body_has_frame)
+        shown[entry] = true;
+    return shown;
+}
+
 std::string frame_number(std::size_t number) {
     std::string text = std::to_string(number);
     if (text.size() < 4)
         text.insert(0, 4 - text.size(), ' ');
     return text;
+}
+
+void append_frame(std::string& text, std::size_t number, const platform::StackFrame& frame,
+                  bool with_address) {
+    text += frame_number(number);
+    text += ": ";
+    if (with_address) {
+        char address[2 + 2 * sizeof(std::uintptr_t) + 4];
+        std::snprintf(address, sizeof address, "0x%0*llx - ",
+                      static_cast<int>(2 * sizeof(std::uintptr_t)),
+                      static_cast<unsigned long long>(frame.address));
+        text += address;
+    }
+    text += frame.symbol.empty() ? "<unknown>" : frame.symbol;
+    text += '\n';
+    if (!frame.file.empty()) {
+        text += "             at " + frame.file + ":" + std::to_string(frame.line);
+        if (frame.column != 0)
+            text += ":" + std::to_string(frame.column);
+        text += '\n';
+    }
+}
+
+void append_omitted(std::string& text, std::size_t count) {
+    text += "      [... omitted " + std::to_string(count) + (count == 1 ? " frame" : " frames") +
+            " ...]\n";
+}
+
+std::uintptr_t address_of(auto* routine) {
+    return reinterpret_cast<std::uintptr_t>(routine);
 }
 
 }  // namespace
@@ -41,29 +212,48 @@ StackTraceMode stack_trace_mode() {
     return static_cast<StackTraceMode>(chosen);
 }
 
-std::string render_stack_trace(StackTraceMode mode) {
+std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, StackTraceMode mode,
+                               std::span<const std::uintptr_t> failure_routines) {
     std::string text = "stack backtrace:\n";
-    const auto frames = platform::capture_stack(101);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const auto& frame = frames[i];
-        text += frame_number(i) + ": ";
-        if (mode == StackTraceMode::Complete) {
-            char address[32];
-            std::snprintf(address, sizeof address, "0x%llx - ",
-                          static_cast<unsigned long long>(frame.address));
-            text += address;
-        }
-        text += frame.symbol.empty() ? "<unknown>" : frame.symbol;
-        text += '\n';
-        if (!frame.file.empty()) {
-            text += "             at " + frame.file + ":" + std::to_string(frame.line) + "\n";
-        }
+    if (mode == StackTraceMode::Complete) {
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            append_frame(text, i, frames[i], true);
+        return text;
     }
-    if (mode == StackTraceMode::Trimmed) {
-        text += std::string("note: Some details are omitted, run with `") + env_names::kBacktrace +
-                "=full` for a verbose backtrace.\n";
+    const std::vector<bool> shown = trimmed_selection(frames, failure_routines);
+    std::size_t number = 0;
+    std::size_t left_out = 0;  // frames left out since the last shown one
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!shown[i]) {
+            ++left_out;
+            continue;
+        }
+        // Only a run between two shown frames is written.
+        if (number > 0 && left_out > 0)
+            append_omitted(text, left_out);
+        left_out = 0;
+        append_frame(text, number++, frames[i], false);
     }
+    text += std::string("note: Some details are omitted, run with `") + env_names::kBacktrace +
+            "=full` for a verbose backtrace.\n";
     return text;
+}
+
+std::string render_stack_trace(StackTraceMode mode) {
+    // The routines between a failed check and this one, for frames without names.
+    using RaiseWithLocation = void (*)(std::string, const SourceLocation&);
+    using RaiseWithSourcePlace = void (*)(std::string, std::source_location);
+    const std::uintptr_t failure_routines[] = {
+        address_of(&platform::capture_stack),
+        address_of(&render_stack_trace),
+        address_of(&report_failure),
+        address_of(static_cast<RaiseWithLocation>(&raise_failure)),
+        address_of(static_cast<RaiseWithSourcePlace>(&raise_failure)),
+        address_of(&abort_on_uncatchable_failure),
+    };
+    const std::size_t depth =
+        mode == StackTraceMode::Complete ? kCompleteTraceFrames : kTrimmedTraceFrames;
+    return format_stack_trace(platform::capture_stack(depth), mode, failure_routines);
 }
 
 }  // namespace run_front_end

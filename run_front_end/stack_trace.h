@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "platform.h"
 
 namespace run_front_end {
 
@@ -13,7 +19,34 @@ StackTraceMode stack_trace_mode();
 // The mode a value of the backtrace variable selects (nothing = absent).
 StackTraceMode stack_trace_mode_for(const std::string* value);
 
-// The calling thread's stack as report text: "stack backtrace:" and the frame lines.
+// How many frames a trace looks at: a trimmed trace examines at most 101, a complete one
+// shows the stack up to this depth.
+inline constexpr std::size_t kTrimmedTraceFrames = 101;
+inline constexpr std::size_t kCompleteTraceFrames = 1024;
+
+// The calling thread's stack as report text: "stack backtrace:", the frame lines and, when
+// trimmed, the closing note. `mode` is Trimmed or Complete.
 std::string render_stack_trace(StackTraceMode mode);
+
+// The text of a trace of `frames` (innermost first), without looking at the stack.
+//
+// Complete: every frame, numbered by its place, with its return address.
+//
+// Trimmed (only the first kTrimmedTraceFrames are looked at): the frames of the front end's
+// own machinery are left out, that is
+//   - the failure routines on the inside: every frame up to the outermost one that belongs
+//     to the stack capture, the trace, the report, the stop or a check helper, recognised
+//     by name, or for a frame without a name by the start address of its routine among
+//     `failure_routines`;
+//   - the test's runner and everything outside it: from the innermost frame of a test
+//     entry (the runner of a test body, or the routine of a thread a test starts) outward.
+//     When the body was folded into its runner, the runner's frame is the body's and stays;
+//   - in between, frames of routines of the front end's namespace (a front-end routine that
+//     calls back into test code), each run of them shown as an omitted-frames line.
+// A stack without a recognisable test entry (a failure of the main thread, or a report
+// written after the test's body was left) keeps everything outside the failure routines.
+// Shown frames are numbered from 0.
+std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, StackTraceMode mode,
+                               std::span<const std::uintptr_t> failure_routines = {});
 
 }  // namespace run_front_end

@@ -15,7 +15,7 @@ TestThread::TestThread(std::function<void()> body) : failed_(std::make_shared<bo
                 *failed = true;  // its report is already written
                 this_thread::travelling_stop_location().reset();
             }
-            this_thread::release_state();
+            this_thread::set_capture(nullptr);
         });
 }
 

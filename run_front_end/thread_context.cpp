@@ -1,5 +1,7 @@
 #include "thread_context.h"
 
+#include "platform.h"
+
 namespace run_front_end {
 
 void CaptureBuffer::append(std::string_view bytes) {
@@ -22,13 +24,19 @@ struct ThreadState {
     std::optional<SourceLocation> travelling_stop_location;
 };
 
-// Held through a plain pointer: thread-local objects with destructors are not reliably
-// torn down on threads the system starts for us (Windows), so the state is made on first
-// use and released by `release_state` or left to the process's end.
+// Held through a plain pointer and released by the platform when the thread ends:
+// thread-local objects with destructors are not reliably torn down on every platform.
 thread_local ThreadState* t_state = nullptr;
 
+void release(void* state) {
+    delete static_cast<ThreadState*>(state);
+}
+
 ThreadState& state() {
-    if (t_state == nullptr) t_state = new ThreadState();
+    if (t_state == nullptr) {
+        t_state = new ThreadState();
+        platform::set_thread_exit_cleanup(&release, t_state);
+    }
     return *t_state;
 }
 
@@ -51,10 +59,6 @@ std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer
 
 std::optional<SourceLocation>& travelling_stop_location() {
     return state().travelling_stop_location;
-}
-void release_state() {
-    delete t_state;
-    t_state = nullptr;
 }
 
 bool& writing_report() {

@@ -40,8 +40,5 @@ std::optional<SourceLocation>& travelling_stop_location();
 // Whether the thread is writing a failure report right now.
 bool& writing_report();
 
-// Releases the calling thread's state; called last on threads the run front end starts.
-void release_state();
-
 }  // namespace this_thread
 }  // namespace run_front_end

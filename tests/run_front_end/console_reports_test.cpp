@@ -387,9 +387,10 @@ TEST(ConsoleReports, PrettyLongRunningLine) {
 
 TEST(ConsoleReports, FailuresSectionShowsBlocksInReportingOrderAndSortedNames) {
     RunTally tally;
-    tally.failed = 4;
+    tally.failed = 5;
     tally.failures = {
         {named("beta"), "beta said\n"},
+        {named("\xC3\xA4rger"), ""},  // sorts after every ASCII name, byte by byte
         {named("alpha"), ""},
         {named("Zeta"), "bad \xff byte"},
         {named("gamma"), "no line end"},
@@ -401,8 +402,8 @@ TEST(ConsoleReports, FailuresSectionShowsBlocksInReportingOrderAndSortedNames) {
         "---- Zeta stdout ----\nbad \xEF\xBF\xBD byte\n"
         "---- gamma stdout ----\nno line end\n"
         "\nfailures:\n"
-        "    Zeta\n    alpha\n    beta\n    gamma\n" +
-        summary("FAILED. 0 passed; 4 failed; 0 ignored; 0 measured; 0 filtered out");
+        "    Zeta\n    alpha\n    beta\n    gamma\n    \xC3\xA4rger\n" +
+        summary("FAILED. 0 passed; 5 failed; 0 ignored; 0 measured; 0 filtered out");
     for (const bool terse : {false, true}) {
         PlainReport report(terse, settings());
         const ReportFormatter::EndResult end = report.formatter->end_run(tally);

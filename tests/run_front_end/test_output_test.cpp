@@ -67,10 +67,11 @@ TEST_F(TestOutput, EachThreadWritesToItsOwnBuffer) {
     CaptureOnThisThread mine;
     std::string other_contents;
     std::thread other([&other_contents] {
-        CaptureOnThisThread theirs;
-        std::cout << "theirs";
-        other_contents = theirs.contents();
-        this_thread::release_state();
+        {
+            CaptureOnThisThread theirs;
+            std::cout << "theirs";
+            other_contents = theirs.contents();
+        }
     });
     other.join();
     std::cout << "mine";

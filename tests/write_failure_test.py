@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""A run or a listing whose standard output cannot be written ends with one error line.
+
+Starts the product with its standard output going to a pipe whose reading end is already
+closed (every write fails with a broken pipe) and, for a second kind of error, to /dev/full
+(every write fails with "no space left"). The child gets the default SIGPIPE disposition,
+as from a shell, so a product that let the signal end it would die of it instead of
+reporting. Each case must end with exit status 101 and exactly one line on standard error:
+"error: " and a text naming the I/O error, "io error when listing tests: " leading it for
+--list.
+
+Usage: python3 tests/write_failure_test.py EXECUTABLE
+Exit status 0 when every case holds, 1 otherwise. Linux only.
+"""
+
+from __future__ import annotations
+
+import os
+import signal
+import subprocess
+import sys
+
+# (arguments, standard output, expected start of the error line, words naming the error)
+BROKEN_PIPE = "broken pipe"
+NO_SPACE = "no space left on device"
+CASES = [
+    ([], "closed pipe", "error: ", BROKEN_PIPE),
+    (["--quiet"], "closed pipe", "error: ", BROKEN_PIPE),
+    (["--test-threads", "1"], "closed pipe", "error: ", BROKEN_PIPE),
+    (["--list"], "closed pipe", "error: io error when listing tests: ", BROKEN_PIPE),
+    (["--list", "--quiet"], "closed pipe", "error: io error when listing tests: ", BROKEN_PIPE),
+    ([], "/dev/full", "error: ", NO_SPACE),
+    (["--list"], "/dev/full", "error: io error when listing tests: ", NO_SPACE),
+]
+
+
+def run_into(executable: str, arguments: list[str], target: str) -> subprocess.CompletedProcess:
+    env = {name: os.environ[name] for name in ("PATH", "HOME") if name in os.environ}
+    if target == "closed pipe":
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        stdout = write_end
+    else:
+        stdout = os.open(target, os.O_WRONLY)
+    try:
+        return subprocess.run(
+            [executable] + arguments,
+            stdin=subprocess.DEVNULL,
+            stdout=stdout,
+            stderr=subprocess.PIPE,
+            env=env,
+            restore_signals=True,  # SIGPIPE back to its default in the child
+            timeout=120,
+        )
+    finally:
+        os.close(stdout)
+
+
+def problems_of(
+    finished: subprocess.CompletedProcess, line_start: str, error_words: str
+) -> list[str]:
+    problems = []
+    status = finished.returncode
+    if status < 0:
+        problems.append(f"ended by signal {signal.Signals(-status).name}")
+    elif status != 101:
+        problems.append(f"exit status {status}, expected 101")
+    stderr = finished.stderr.decode("utf-8", errors="replace")
+    lines = stderr.splitlines(keepends=True)
+    if len(lines) != 1 or not stderr.endswith("\n"):
+        problems.append(f"standard error is not exactly one line: {stderr!r}")
+    elif not stderr.startswith(line_start):
+        problems.append(f"error line does not start with {line_start!r}: {stderr!r}")
+    elif error_words not in stderr.lower():
+        problems.append(f"error line does not name the error ({error_words}): {stderr!r}")
+    return problems
+
+
+def main(argv: list[str]) -> int:
+    if len(argv) != 1:
+        print(__doc__, file=sys.stderr)
+        return 2
+    failed = False
+    for arguments, target, line_start, error_words in CASES:
+        finished = run_into(argv[0], arguments, target)
+        problems = problems_of(finished, line_start, error_words)
+        name = f"{' '.join(arguments) or '(no arguments)'} into {target}"
+        for problem in problems:
+            print(f"{name}: {problem}", file=sys.stderr)
+        if not problems:
+            print(f"{name}: {finished.stderr.decode('utf-8', errors='replace').strip()}")
+        failed = failed or bool(problems)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
