@@ -1,14 +1,17 @@
 // Speed and memory of the run front end, measured against the cost of a bare thread.
 //
-//   run_front_end_bench                      measure everything and print the figures
-//   run_front_end_bench suite KIND N FD ARGS one suite run (used by the measurement itself)
+//   run_front_end_bench    measure everything and print the figures
 //
-// The measurement starts this program again as a child for every suite run, with standard
-// output on /dev/null, and takes the child's wall time and peak resident memory from
-// wait4(). A suite holds N generated tests that either return at once ("trivial") or sleep
-// 10 ms ("sleep"); they run through run_static_suite exactly as a real suite's tests do.
-// Before the run starts, the child writes its own peak resident memory to descriptor FD so
-// the memory of the generated table can be told apart from what the run adds.
+// The measurement starts this program again as a child for every suite,
+//
+//   run_front_end_bench suite trivial|sleep TESTS REPEATS FD [front-end arguments]
+//
+// with standard output on /dev/null, and takes the child's peak resident memory from
+// wait4(). The child builds a table of TESTS generated tests that either return at once
+// ("trivial") or sleep 10 ms ("sleep") and runs it REPEATS times through run_static_suite,
+// exactly as a real suite's entry point does. On descriptor FD it reports its peak resident
+// memory once the table is built (so the table can be told apart from what the run adds),
+// then the median wall and CPU time of one run.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -23,7 +26,6 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
-#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -41,7 +43,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kStackSize = 2 * 1024 * 1024;
 constexpr int kFloorIterations = 10'000;
-constexpr int kFloorBatches = 3;
+constexpr int kRounds = 7;
+constexpr int kSleepRounds = 3;
 constexpr std::size_t kSleepTests = 200;
 constexpr auto kSleepPerTest = std::chrono::milliseconds(10);
 
@@ -84,14 +87,29 @@ long peak_rss_kib_self() {
     return usage.ru_maxrss;
 }
 
+// User plus system time of every thread of this process so far, ended threads included.
+double process_cpu_us() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpu_us(usage);
+}
+
+bool write_line(int fd, const std::string& line) {
+    const std::string text = line + "\n";
+    return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
 int suite_main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s suite trivial|sleep N FD [front-end arguments]\n", argv[0]);
+    if (argc < 6) {
+        std::fprintf(stderr,
+                     "usage: %s suite trivial|sleep TESTS REPEATS FD [front-end arguments]\n",
+                     argv[0]);
         return 2;
     }
     const std::string kind = argv[2];
     const auto count = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
-    const int report_fd = std::atoi(argv[4]);
+    const int repeats = std::max(1, std::atoi(argv[4]));
+    const int report_fd = std::atoi(argv[5]);
 
     run_front_end::TestRunner runner;
     if (kind == "trivial") {
@@ -116,39 +134,51 @@ int suite_main(int argc, char** argv) {
                                                        runner, run_front_end::TestKind::Unit,
                                                        "bench/run_front_end_bench.cpp", 1, 1));
     }
-
-    const std::string before_run = std::to_string(peak_rss_kib_self()) + "\n";
-    if (write(report_fd, before_run.data(), before_run.size()) < 0)
+    if (!write_line(report_fd, std::to_string(peak_rss_kib_self())))
         return 2;
-    close(report_fd);
 
     std::vector<char*> front_end_args{argv[0]};
-    for (int index = 5; index < argc; ++index)
+    for (int index = 6; index < argc; ++index)
         front_end_args.push_back(argv[index]);
     front_end_args.push_back(nullptr);
-    run_front_end::run_static_suite(static_cast<int>(front_end_args.size() - 1),
-                                    front_end_args.data(), tests);
+    const int front_end_argc = static_cast<int>(front_end_args.size() - 1);
+
+    // A failed run ends the process with status 101; a passed one returns here.
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (int run = 0; run < repeats; ++run) {
+        const double cpu_before = process_cpu_us();
+        const Clock::time_point start = Clock::now();
+        run_front_end::run_static_suite(front_end_argc, front_end_args.data(), tests);
+        walls.push_back(elapsed_us(start, Clock::now()));
+        cpus.push_back(process_cpu_us() - cpu_before);
+    }
+    if (!write_line(report_fd, std::to_string(median(walls)) + " " + std::to_string(median(cpus))))
+        return 2;
+    close(report_fd);
     return 0;
 }
 
 // --- the measuring parent -------------------------------------------------------------
 
 struct ChildRun {
-    double wall_us = 0;
-    double cpu_us = 0;        // user plus system time of every thread of the child
-    long peak_kib = 0;        // the child's peak resident memory
-    long before_run_kib = 0;  // its peak just before the run started (table built)
+    double process_wall_us = 0;  // the whole child, from fork to its end
+    double run_wall_us = 0;      // one run_static_suite call (median of the child's repeats)
+    double run_cpu_us = 0;       // its user plus system time, every thread included
+    long peak_kib = 0;           // the child's peak resident memory
+    long before_run_kib = 0;     // its peak once the test table was built, before any run
 };
 
-// Runs `bench_suite KIND N FD --test-threads THREADS` in a child with standard output on
-// /dev/null; ends the program when the child fails.
-ChildRun run_child(const std::string& kind, std::size_t tests, int threads) {
+// Runs `suite KIND TESTS REPEATS FD --test-threads THREADS` in a child with standard output
+// on /dev/null; ends the program when the child fails.
+ChildRun run_child(const std::string& kind, std::size_t tests, int threads, int repeats) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) {
         std::perror("pipe");
         std::exit(1);
     }
     const std::string count_text = std::to_string(tests);
+    const std::string repeats_text = std::to_string(repeats);
     const std::string fd_text = std::to_string(pipe_fds[1]);
     const std::string threads_text = std::to_string(threads);
     char self[] = "/proc/self/exe";
@@ -158,6 +188,7 @@ ChildRun run_child(const std::string& kind, std::size_t tests, int threads) {
                                   suite,
                                   const_cast<char*>(kind.c_str()),
                                   const_cast<char*>(count_text.c_str()),
+                                  const_cast<char*>(repeats_text.c_str()),
                                   const_cast<char*>(fd_text.c_str()),
                                   test_threads,
                                   const_cast<char*>(threads_text.c_str()),
@@ -179,6 +210,11 @@ ChildRun run_child(const std::string& kind, std::size_t tests, int threads) {
         _exit(127);
     }
     close(pipe_fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    close(pipe_fds[0]);
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) {
@@ -186,54 +222,53 @@ ChildRun run_child(const std::string& kind, std::size_t tests, int threads) {
         std::exit(1);
     }
     const Clock::time_point end = Clock::now();
-
-    char buffer[64] = {};
-    const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer - 1);
-    close(pipe_fds[0]);
-
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "suite run failed (%s, %zu tests, %d threads): status %d\n",
                      kind.c_str(), tests, threads, status);
         std::exit(1);
     }
+
     ChildRun result;
-    result.wall_us = elapsed_us(start, end);
-    result.cpu_us = cpu_us(usage);
+    result.process_wall_us = elapsed_us(start, end);
     result.peak_kib = usage.ru_maxrss;
-    result.before_run_kib = got > 0 ? std::atol(buffer) : 0;
+    if (std::sscanf(report.c_str(), "%ld %lf %lf", &result.before_run_kib, &result.run_wall_us,
+                    &result.run_cpu_us) != 3) {
+        std::fprintf(stderr, "suite run (%s, %zu tests) reported nothing\n", kind.c_str(), tests);
+        std::exit(1);
+    }
     return result;
 }
 
-// The median wall time and the largest peaks of `repeats` runs of one suite.
-ChildRun measure(const std::string& kind, std::size_t tests, int threads, int repeats) {
-    std::vector<double> walls;
-    std::vector<double> cpus;
-    ChildRun summary;
-    for (int run = 0; run < repeats; ++run) {
-        const ChildRun one = run_child(kind, tests, threads);
-        walls.push_back(one.wall_us);
-        cpus.push_back(one.cpu_us);
-        summary.peak_kib = std::max(summary.peak_kib, one.peak_kib);
-        summary.before_run_kib = std::max(summary.before_run_kib, one.before_run_kib);
+// The runs of one measurement: medians of the times, the largest peaks.
+struct Samples {
+    std::vector<double> process_walls;
+    std::vector<double> run_walls;
+    std::vector<double> run_cpus;
+    long peak_kib = 0;
+    long before_run_kib = 0;
+
+    void add(const ChildRun& run) {
+        process_walls.push_back(run.process_wall_us);
+        run_walls.push_back(run.run_wall_us);
+        run_cpus.push_back(run.run_cpu_us);
+        peak_kib = std::max(peak_kib, run.peak_kib);
+        before_run_kib = std::max(before_run_kib, run.before_run_kib);
     }
-    summary.wall_us = median(walls);
-    summary.cpu_us = median(cpus);
-    return summary;
-}
+    double process_wall_us() const { return median(process_walls); }
+    double run_wall_us() const { return median(run_walls); }
+    double run_cpu_us() const { return median(run_cpus); }
+    // What the runs added to the peak the child had reached with its table built.
+    long run_added_kib() const { return peak_kib - before_run_kib; }
+};
 
 void* empty_thread(void* argument) {
     static_cast<std::atomic<int>*>(argument)->fetch_add(1, std::memory_order_relaxed);
     return nullptr;
 }
 
-struct Floor {
-    double wall_us = 0;
-    double cpu_us = 0;
-};
-
-// The floor: creating, running and joining one thread with a 2 MiB stack, the way the
-// front end starts each test's thread (median of a few batches, per thread).
-Floor thread_floor() {
+// One sample of the floor: creating, running and joining a thread with a 2 MiB stack,
+// the way the front end starts each test's thread, averaged over a batch.
+ChildRun thread_floor_batch() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kStackSize);
@@ -248,21 +283,19 @@ Floor thread_floor() {
     };
     for (int warm_up = 0; warm_up < 100; ++warm_up)
         one_thread();
-    std::vector<double> walls;
-    std::vector<double> cpus;
-    for (int batch = 0; batch < kFloorBatches; ++batch) {
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        const Clock::time_point start = Clock::now();
-        for (int iteration = 0; iteration < kFloorIterations; ++iteration)
-            one_thread();
-        walls.push_back(elapsed_us(start, Clock::now()) / kFloorIterations);
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        cpus.push_back((cpu_us(after) - cpu_us(before)) / kFloorIterations);
-    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const Clock::time_point start = Clock::now();
+    for (int iteration = 0; iteration < kFloorIterations; ++iteration)
+        one_thread();
+    const Clock::time_point end = Clock::now();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
     pthread_attr_destroy(&attributes);
-    return Floor{median(walls), median(cpus)};
+    ChildRun sample;
+    sample.run_wall_us = elapsed_us(start, end) / kFloorIterations;
+    sample.run_cpu_us = (cpu_us(after) - cpu_us(before)) / kFloorIterations;
+    return sample;
 }
 
 // The one-minute load average: every figure here is a wall time, so a busy machine shows.
@@ -315,78 +348,104 @@ int driver_main() {
         "machine)\n",
         load_average().c_str());
 
-    const Floor floor = thread_floor();
-    std::printf(
-        "\nthread floor (create, run, join; 2 MiB stack; median of %d x %d): "
-        "%.2f us wall, %.2f us CPU per thread\n",
-        kFloorBatches, kFloorIterations, floor.wall_us, floor.cpu_us);
-
-    struct Row {
+    // Every measurement is taken once per round and the rounds follow one another, so a
+    // change in the machine's load falls on all of them alike. The small suites repeat
+    // their run inside the child: one test costs far less than starting a process.
+    struct Suite {
         std::size_t tests;
+        int threads;
         int repeats;
+        Samples samples;
     };
-    const Row rows[] = {{1, 21}, {1'000, 7}, {10'000, 5}};
-    const int thread_counts[] = {1, 2};
+    std::vector<Suite> suites;
+    for (const int threads : {1, 2}) {
+        suites.push_back({0, threads, 200, {}});
+        suites.push_back({1, threads, 200, {}});
+        suites.push_back({1'000, threads, 3, {}});
+        suites.push_back({10'000, threads, 1, {}});
+    }
+    Samples floor;
+    for (int round = 0; round < kRounds; ++round) {
+        floor.add(thread_floor_batch());
+        for (Suite& suite : suites)
+            suite.samples.add(run_child("trivial", suite.tests, suite.threads, suite.repeats));
+    }
+    Samples serial;
+    Samples parallel;
+    for (int round = 0; round < kSleepRounds; ++round) {
+        serial.add(run_child("sleep", kSleepTests, 1, 1));
+        parallel.add(run_child("sleep", kSleepTests, 2, 1));
+    }
+    const double floor_wall = floor.run_wall_us();
+    const double floor_cpu = floor.run_cpu_us();
 
     std::printf(
-        "\ntrivial tests, output to /dev/null; medians of the repeats; per test: "
-        "(suite - empty suite) / tests\n");
-    std::printf("%7s %6s %9s %12s %8s %12s %8s %9s %9s\n", "threads", "tests", "wall ms",
-                "wall/test us", "x floor", "CPU/test us", "x floor", "peak MiB", "run MiB");
-    bool overhead_met = true;
+        "\nthread floor (create, run, join; 2 MiB stack; median of %d batches of %d): "
+        "%.2f us wall, %.2f us CPU per thread\n",
+        kRounds, kFloorIterations, floor_wall, floor_cpu);
+
+    std::printf("\ntrivial tests, output to /dev/null, medians of %d rounds\n", kRounds);
+    std::printf("%7s %6s %10s %10s %9s %7s %9s %7s %8s %8s\n", "threads", "tests", "process ms",
+                "run ms", "wall/test", "x floor", "CPU/test", "x floor", "peak MiB", "run MiB");
+    // The largest multiple of the floor among the large suites, serial and with 2 threads.
+    double worst_multiple[2] = {0, 0};
     long peak_10000_kib = 0;
     double growth_per_test_bytes = 0;
-    for (const int threads : thread_counts) {
-        const ChildRun baseline = measure("trivial", 0, threads, 21);
-        const long baseline_added = baseline.peak_kib - baseline.before_run_kib;
-        std::printf("%7d %6d %9.2f %12s %8s %12s %8s %9.2f %9.2f\n", threads, 0,
-                    baseline.wall_us / 1000.0, "-", "-", "-", "-", mib(baseline.peak_kib),
-                    mib(baseline_added));
-        for (const Row& row : rows) {
-            const ChildRun run = measure("trivial", row.tests, threads, row.repeats);
-            const auto tests = static_cast<double>(row.tests);
-            const double wall_per_test = (run.wall_us - baseline.wall_us) / tests;
-            const double cpu_per_test = (run.cpu_us - baseline.cpu_us) / tests;
-            const long added = run.peak_kib - run.before_run_kib;
-            std::printf("%7d %6zu %9.2f %12.2f %8.2f %12.2f %8.2f %9.2f %9.2f\n", threads,
-                        row.tests, run.wall_us / 1000.0, wall_per_test,
-                        wall_per_test / floor.wall_us, cpu_per_test, cpu_per_test / floor.cpu_us,
-                        mib(run.peak_kib), mib(added));
-            // One test's figure is mostly noise around the baseline; the target is judged
-            // on the large suites.
-            if (row.tests >= 1'000 && wall_per_test > kOverheadPerFloor * floor.wall_us)
-                overhead_met = false;
-            if (row.tests == 10'000) {
+    const Samples* empty = nullptr;
+    for (const Suite& suite : suites) {
+        const Samples& run = suite.samples;
+        std::printf("%7d %6zu %10.2f %10.3f", suite.threads, suite.tests,
+                    run.process_wall_us() / 1000.0, run.run_wall_us() / 1000.0);
+        if (suite.tests == 0) {
+            empty = &run;
+            std::printf(" %9s %7s %9s %7s", "-", "-", "-", "-");
+        } else {
+            const auto tests = static_cast<double>(suite.tests);
+            const double wall_per_test = (run.run_wall_us() - empty->run_wall_us()) / tests;
+            const double cpu_per_test = (run.run_cpu_us() - empty->run_cpu_us()) / tests;
+            std::printf(" %9.2f %7.2f %9.2f %7.2f", wall_per_test, wall_per_test / floor_wall,
+                        cpu_per_test, cpu_per_test / floor_cpu);
+            if (suite.tests >= 1'000) {
+                double& worst = worst_multiple[suite.threads == 1 ? 0 : 1];
+                worst = std::max(worst, wall_per_test / floor_wall);
+            }
+            if (suite.tests == 10'000) {
                 peak_10000_kib = std::max(peak_10000_kib, run.peak_kib);
                 growth_per_test_bytes =
-                    std::max(growth_per_test_bytes, static_cast<double>(added - baseline_added) *
-                                                        1024.0 / static_cast<double>(row.tests));
+                    std::max(growth_per_test_bytes,
+                             static_cast<double>(run.run_added_kib() - empty->run_added_kib()) *
+                                 1024.0 / tests);
             }
         }
+        std::printf(" %8.2f %8.2f\n", mib(run.peak_kib), mib(run.run_added_kib()));
     }
     std::printf(
-        "(peak MiB: the child's peak resident memory; run MiB: what the run added to "
-        "the peak reached once the test table was built)\n");
+        "process ms: the whole child; run ms: one run of the suite in it; wall/test, CPU/test:\n"
+        "(run - run of the empty suite) / tests, in us; peak MiB: the child's peak resident\n"
+        "memory; run MiB: what running added to the peak reached once the table was built\n");
 
-    std::printf("\n%zu tests sleeping %lld ms each (median of 3)\n", kSleepTests,
-                static_cast<long long>(kSleepPerTest.count()));
-    const ChildRun serial = measure("sleep", kSleepTests, 1, 3);
-    const ChildRun parallel = measure("sleep", kSleepTests, 2, 3);
-    const double ratio = parallel.wall_us / serial.wall_us;
-    std::printf("serial %.1f ms, 2 threads %.1f ms, ratio %.3f\n", serial.wall_us / 1000.0,
-                parallel.wall_us / 1000.0, ratio);
+    const double ratio = parallel.run_wall_us() / serial.run_wall_us();
+    std::printf(
+        "\n%zu tests sleeping %lld ms each, medians of %d rounds: serial %.1f ms, "
+        "2 threads %.1f ms, ratio %.3f\n",
+        kSleepTests, static_cast<long long>(kSleepPerTest.count()), kSleepRounds,
+        serial.run_wall_us() / 1000.0, parallel.run_wall_us() / 1000.0, ratio);
 
     std::printf(
-        "\nmemory: the run adds %.0f bytes per test at its peak (10,000 tests against "
-        "none);\nthe tally's record of a passed test is %zu bytes (plus its output), a "
-        "descriptor %zu bytes\n",
+        "\nmemory: running 10,000 tests adds %.0f bytes per test to the peak (against "
+        "the empty suite);\nthe tally's record of a passed test is %zu bytes (plus its "
+        "output), a descriptor %zu bytes\n",
         growth_per_test_bytes, sizeof(run_front_end::ReportedTest),
         sizeof(run_front_end::TestDescriptor));
     std::printf("load average at the end: %s\n", load_average().c_str());
 
     std::printf("\ntargets\n");
-    std::printf("  wall time per test <= %.1f x floor (%.2f us), 1,000 and 10,000 tests: %s\n",
-                kOverheadPerFloor, kOverheadPerFloor * floor.wall_us, verdict(overhead_met));
+    std::printf("  wall time per test <= %.1f x floor (%.2f us), 1,000 and 10,000 tests:\n",
+                kOverheadPerFloor, kOverheadPerFloor * floor_wall);
+    std::printf("    serial: up to %.2f x floor: %s\n", worst_multiple[0],
+                verdict(worst_multiple[0] <= kOverheadPerFloor));
+    std::printf("    2 threads: up to %.2f x floor: %s\n", worst_multiple[1],
+                verdict(worst_multiple[1] <= kOverheadPerFloor));
     std::printf("  200 x 10 ms with 2 threads <= %.2f of serial (%.3f): %s\n", kSpeedupRatio, ratio,
                 verdict(ratio <= kSpeedupRatio));
     std::printf("  10,000 tests peak below %.0f MiB (%.2f MiB): %s\n", kPeakMiB,

@@ -174,7 +174,13 @@ ThreadStart start_thread(const std::string& name, std::size_t stack_size,
         size = (size + page - 1) / page * page;
         pthread_attr_setstacksize(&attributes, size);
     }
-    auto* argument = new std::function<void()>(std::move(body));
+    // The thread names itself: naming another thread costs a file write, naming oneself
+    // a system call. The kernel keeps at most 15 bytes of a name.
+    auto* argument =
+        new std::function<void()>([short_name = name.substr(0, 15), body = std::move(body)] {
+            pthread_setname_np(pthread_self(), short_name.c_str());
+            body();
+        });
     pthread_t handle;
     const int result = pthread_create(&handle, &attributes, &thread_entry, argument);
     pthread_attr_destroy(&attributes);
@@ -183,8 +189,6 @@ ThreadStart start_thread(const std::string& name, std::size_t stack_size,
         return ThreadStart{nullptr,
                            ThreadStartFailure{result == EAGAIN, os_error(result).description}};
     }
-    // The kernel keeps at most 15 bytes of a thread's name.
-    pthread_setname_np(handle, name.substr(0, 15).c_str());
     return ThreadStart{std::make_unique<PosixThread>(handle), std::nullopt};
 }
 
@@ -376,6 +380,12 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
         look_up_routine(frame);
         frames.push_back(std::move(frame));
     }
+    // A sanitizer's stand-in for backtrace adds frames of its own inside this routine's.
+    const auto own = std::find_if(frames.begin(), frames.end(), [](const StackFrame& frame) {
+        return frame.routine == reinterpret_cast<std::uintptr_t>(&capture_stack);
+    });
+    if (own != frames.end())
+        frames.erase(frames.begin(), own);
     return frames;
 }
 

@@ -333,7 +333,8 @@ class RoutineTable {
   public:
     struct Routine {
         std::uintptr_t start = 0;
-        std::size_t name = 0;  // offset in names_
+        std::size_t name = 0;       // offset in names_
+        bool from_section = false;  // named after its section
     };
 
     explicit RoutineTable(HMODULE module) {
@@ -411,7 +412,7 @@ class RoutineTable {
             const auto value = field(i, 8, std::uint32_t{});
             const auto section = field(i, 12, std::int16_t{});
             const auto storage = field(i, 16, std::uint8_t{});
-            if (auxiliary != 0 || section < 1 || section > headers.FileHeader.NumberOfSections ||
+            if (section < 1 || section > headers.FileHeader.NumberOfSections ||
                 (sections[section - 1].Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0 ||
                 (storage != IMAGE_SYM_CLASS_EXTERNAL && storage != IMAGE_SYM_CLASS_STATIC)) {
                 continue;
@@ -427,15 +428,28 @@ class RoutineTable {
                 const auto* text = reinterpret_cast<const char*>(records.data() + i * kRecord);
                 name.assign(text, static_cast<std::size_t>(std::find(text, text + 8, '\0') - text));
             }
-            if (name.empty() || name[0] == '.')
-                continue;  // section names and local labels
-            routines_.push_back(
-                Routine{base + sections[section - 1].VirtualAddress + value, names_.size()});
+            // A routine compiled into a section of its own may have lost its symbol (the
+            // runtime libraries keep only their section symbols); the section, named
+            // ".text$" and the routine's name, still tells it. Other names that begin with a
+            // dot are sections and local labels.
+            constexpr std::string_view kRoutineSection = ".text$";
+            const bool section_name = name.starts_with(kRoutineSection);
+            if (section_name) {
+                name.erase(0, kRoutineSection.size());
+            } else if (auxiliary != 0 || name.starts_with('.')) {
+                continue;
+            }
+            if (name.empty())
+                continue;
+            routines_.push_back(Routine{base + sections[section - 1].VirtualAddress + value,
+                                        names_.size(), section_name});
             names_ += name;
             names_ += '\0';
         }
-        std::sort(routines_.begin(), routines_.end(),
-                  [](const Routine& a, const Routine& b) { return a.start < b.start; });
+        // Where a symbol and a section name start together, the symbol comes last and wins.
+        std::sort(routines_.begin(), routines_.end(), [](const Routine& a, const Routine& b) {
+            return a.start != b.start ? a.start < b.start : a.from_section && !b.from_section;
+        });
     }
 
     std::vector<Routine> routines_;  // by start

@@ -30,9 +30,11 @@ constexpr std::array<std::string_view, 9> kFailureRoutines = {
 };
 
 // Where the front end hands control to test code: the runner of a test body, and the
-// routine of a thread that a test starts.
+// routine of a thread that a test starts. The latter is often folded into the standard
+// library's thread start, whose name then carries it as a template argument, so any frame
+// whose name mentions it counts.
 constexpr std::string_view kBodyRunner = "run_front_end::run_body";
-constexpr std::string_view kTestThreadRoutine = "run_front_end::TestThread::TestThread";
+constexpr std::string_view kTestThreadRoutine = "run_front_end::TestThread::TestThread(";
 
 constexpr std::string_view kFrontEndNamespace = "run_front_end::";
 
@@ -114,7 +116,7 @@ FrameRole role_of(const platform::StackFrame& frame,
         if (names(path, routine))
             return FrameRole::FailureRoutine;
     }
-    if (names(path, kBodyRunner) || names(path, kTestThreadRoutine))
+    if (names(path, kBodyRunner) || frame.symbol.find(kTestThreadRoutine) != std::string::npos)
         return FrameRole::TestEntry;
     if (path.starts_with(kFrontEndNamespace))
         return FrameRole::FrontEnd;
@@ -147,7 +149,9 @@ std::vector<bool> trimmed_selection(const std::vector<platform::StackFrame>& fra
     for (std::size_t i = first; i < entry; ++i)
         shown[i] = roles[i] != FrameRole::FrontEnd;
     // A runner whose body has no frame of its own runs the body's code itself.
-    const bool body_has_frame = entry > first && is_body_of(frames[entry - 1], frames[entry]);
+    bool body_has_frame = false;
+    for (std::size_t i = first; i < entry; ++i)
+        body_has_frame = body_has_frame || is_body_of(frames[i], frames[entry]);
     if (!runner_body(routine_path(frames[entry].symbol)).empty() && !body_has_frame)
         shown[entry] = true;
     return shown;

@@ -39,8 +39,9 @@ std::string render_stack_trace(StackTraceMode mode);
 //     by name, or for a frame without a name by the start address of its routine among
 //     `failure_routines`;
 //   - the test's runner and everything outside it: from the innermost frame of a test
-//     entry (the runner of a test body, or the routine of a thread a test starts) outward.
-//     When the body was folded into its runner, the runner's frame is the body's and stays;
+//     entry (the runner of a test body, or the routine of a thread a test starts, also when
+//     folded into the standard library's thread start) outward. When the body was folded
+//     into its runner, the runner's frame is the body's and stays;
 //   - in between, frames of routines of the front end's namespace (a front-end routine that
 //     calls back into test code), each run of them shown as an omitted-frames line.
 // A stack without a recognisable test entry (a failure of the main thread, or a report

@@ -150,7 +150,7 @@ stage_fuzz() {
 stage_format() {
     section "format: clang-format --dry-run --Werror"
     local dirs=() dir
-    for dir in crates run_front_end tests fuzz; do
+    for dir in crates run_front_end tests fuzz bench; do
         if [[ -d "$dir" ]]; then
             dirs+=("$dir")
         fi

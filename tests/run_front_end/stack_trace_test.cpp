@@ -1,0 +1,402 @@
+#include "stack_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "environment_names.h"
+#include "platform.h"
+
+namespace {
+
+using run_front_end::StackTraceMode;
+using run_front_end::platform::StackFrame;
+
+// Captures the stack from a routine of its own, so the frames below are known.
+[[gnu::noinline]] std::vector<StackFrame> frames_from_here() {
+    std::vector<StackFrame> frames = run_front_end::platform::capture_stack(8);
+    frames.shrink_to_fit();  // keeps the capture from being this routine's last call
+    return frames;
+}
+
+[[gnu::noinline]] std::string trace_from_here(StackTraceMode mode) {
+    std::string text = run_front_end::render_stack_trace(mode);
+    text.shrink_to_fit();
+    return text;
+}
+
+}  // namespace
+
+namespace run_front_end {
+namespace {
+
+constexpr std::string_view kTrimmedNote =
+    "note: Some details are omitted, run with `TESTRUN_BACKTRACE=full` for a verbose "
+    "backtrace.\n";
+
+TEST(StackTraceMode, FollowsTheBacktraceVariable) {
+    const struct {
+        std::optional<std::string> value;  // nothing: the variable is absent
+        StackTraceMode mode;
+    } cases[] = {
+        {std::nullopt, StackTraceMode::Off}, {"0", StackTraceMode::Off},
+        {"full", StackTraceMode::Complete},  {"", StackTraceMode::Trimmed},
+        {"1", StackTraceMode::Trimmed},      {"yes", StackTraceMode::Trimmed},
+        {"00", StackTraceMode::Trimmed},     {" 0", StackTraceMode::Trimmed},
+        {"0 ", StackTraceMode::Trimmed},     {"FULL", StackTraceMode::Trimmed},
+        {"full ", StackTraceMode::Trimmed},  {"fullest", StackTraceMode::Trimmed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : "absent");
+        EXPECT_EQ(stack_trace_mode_for(c.value ? &*c.value : nullptr), c.mode);
+    }
+}
+
+void set_backtrace_variable(const char* value) {
+#ifdef _WIN32
+    _putenv_s(env_names::kBacktrace, value == nullptr ? "" : value);
+#else
+    if (value == nullptr) {
+        unsetenv(env_names::kBacktrace);
+    } else {
+        setenv(env_names::kBacktrace, value, 1);
+    }
+#endif
+}
+
+TEST(StackTraceMode, IsReadOncePerProcess) {
+    const char* before = std::getenv(env_names::kBacktrace);
+    const std::optional<std::string> saved =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    const StackTraceMode first = stack_trace_mode();
+    // A value that would choose another mode, set after the mode was chosen.
+    set_backtrace_variable(first == StackTraceMode::Complete ? "0" : "full");
+    EXPECT_EQ(stack_trace_mode(), first);
+    set_backtrace_variable(saved ? saved->c_str() : nullptr);
+}
+
+StackFrame named(std::string symbol) {
+    StackFrame frame;
+    frame.symbol = std::move(symbol);
+    return frame;
+}
+
+StackFrame at(std::uintptr_t address, std::string symbol) {
+    StackFrame frame = named(std::move(symbol));
+    frame.address = address;
+    return frame;
+}
+
+StackFrame starting_at(std::uintptr_t routine) {
+    StackFrame frame;
+    frame.routine = routine;
+    return frame;
+}
+
+StackFrame placed(std::string symbol, std::string file, std::uint32_t line, std::uint32_t column) {
+    StackFrame frame = named(std::move(symbol));
+    frame.file = std::move(file);
+    frame.line = line;
+    frame.column = column;
+    return frame;
+}
+
+// The routines that lie between a failed check and the capture, as a build names them.
+const std::vector<StackFrame> kFailurePath = {
+    named("run_front_end::platform::capture_stack(unsigned long)"),
+    named("run_front_end::render_stack_trace[abi:cxx11](run_front_end::StackTraceMode)"),
+    named("run_front_end::report_failure(run_front_end::FailureStop const&)"),
+    named("run_front_end::raise_failure(std::__cxx11::basic_string<char, "
+          "std::char_traits<char>, std::allocator<char> >, run_front_end::SourceLocation "
+          "const&)"),
+    named("run_front_end::raise_failure(std::__cxx11::basic_string<char, "
+          "std::char_traits<char>, std::allocator<char> >, std::source_location)"),
+};
+
+// The runner of a test body (as a build names it) and the worker machinery outside it.
+std::string runner_of(const std::string& body) {
+    return "std::optional<std::__cxx11::basic_string<char, std::char_traits<char>, "
+           "std::allocator<char> > > run_front_end::run_body<&(anonymous namespace)::" +
+           body + ">()";
+}
+const std::string kRunner = runner_of("scoped_refresh");
+const std::vector<StackFrame> kWorker = {
+    named("run_front_end::(anonymous namespace)::run_worker_body(run_front_end::(anonymous "
+          "namespace)::PendingTest const&, run_front_end::RunOptions const&, "
+          "std::shared_ptr<run_front_end::CompletionChannel> const&)"),
+    named("run_front_end::platform::(anonymous namespace)::thread_entry(void*)"),
+    named(""),
+    named(""),
+};
+
+std::vector<StackFrame> join(std::initializer_list<std::vector<StackFrame>> parts) {
+    std::vector<StackFrame> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct TrimCase {
+    const char* what;
+    std::vector<StackFrame> frames;
+    std::string shown;  // the frame lines between "stack backtrace:" and the note
+    std::vector<std::uintptr_t> failure_routines = {};
+};
+
+TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
+    const TrimCase cases[] = {
+        {"a body with its own frame: only the body stays",
+         join({kFailurePath,
+               {named("(anonymous namespace)::scoped_refresh()"), named(kRunner)},
+               kWorker}),
+         "   0: (anonymous namespace)::scoped_refresh()\n"},
+        {"a body folded into its runner: the runner's frame is the body's",
+         join({kFailurePath, {named(kRunner)}, kWorker}), "   0: " + kRunner + "\n"},
+        {"a runner whose inner frame is another routine holds the body's code",
+         join({kFailurePath,
+               {named("(anonymous namespace)::scoped_refresh_helper()"), named(kRunner)},
+               kWorker}),
+         "   0: (anonymous namespace)::scoped_refresh_helper()\n"
+         "   1: " +
+             kRunner + "\n"},
+        {"check helpers are failure routines, also with a result type before the name",
+         join({kFailurePath,
+               {named("void run_front_end::check_equal<dashboard::CardRefreshState, "
+                      "dashboard::CardRefreshState>(dashboard::CardRefreshState const&, "
+                      "dashboard::CardRefreshState const&, std::source_location)"),
+                named("run_front_end::check_that(bool, std::basic_string_view<char, "
+                      "std::char_traits<char> >, std::source_location)"),
+                named("dashboard::RecipientCard const& run_front_end::must_exist<"
+                      "dashboard::RecipientCard>(dashboard::RecipientCard const*, "
+                      "std::basic_string_view<char, std::char_traits<char> >, "
+                      "std::source_location)"),
+                named("run_front_end::CheckedCell<std::vector<std::__cxx11::basic_string<char, "
+                      "std::char_traits<char>, std::allocator<char> > > >::borrow_mut("
+                      "std::source_location) const"),
+                named("(anonymous namespace)::RecordingBackend::refresh_all() const"),
+                named("(anonymous namespace)::scoped_refresh()"), named(kRunner)},
+               kWorker}),
+         "   0: (anonymous namespace)::RecordingBackend::refresh_all() const\n"
+         "   1: (anonymous namespace)::scoped_refresh()\n"},
+        {"frames without names inside the test stay, numbered in turn",
+         join({kFailurePath,
+               {named(""),
+                named("dashboard::set_refreshing(dashboard::DashboardState&, "
+                      "std::basic_string_view<char, std::char_traits<char> >, bool)"),
+                named("(anonymous namespace)::scoped_refresh()"), named(kRunner)},
+               kWorker}),
+         "   0: <unknown>\n"
+         "   1: dashboard::set_refreshing(dashboard::DashboardState&, "
+         "std::basic_string_view<char, std::char_traits<char> >, bool)\n"
+         "   2: (anonymous namespace)::scoped_refresh()\n"},
+        {"one front-end frame between test frames is one omitted frame",
+         join({kFailurePath,
+               {named("(anonymous namespace)::timed()::{lambda()#1}::operator()() const"),
+                named("void run_front_end::Bencher::iter<(anonymous "
+                      "namespace)::timed()::{lambda()#1}>((anonymous "
+                      "namespace)::timed()::{lambda()#1}&&)"),
+                named("(anonymous namespace)::timed()"), named(runner_of("timed"))},
+               kWorker}),
+         "   0: (anonymous namespace)::timed()::{lambda()#1}::operator()() const\n"
+         "      [... omitted 1 frame ...]\n"
+         "   1: (anonymous namespace)::timed()\n"},
+        {"a longer run is counted in frames",
+         join({kFailurePath,
+               {named("(anonymous namespace)::inner()"),
+                named("run_front_end::for_each_card(std::function<void ()> const&)"),
+                named("run_front_end::with_cards(std::function<void ()> const&)"),
+                named("run_front_end::visit()"), named("(anonymous namespace)::outer()"),
+                named(runner_of("outer"))},
+               kWorker}),
+         "   0: (anonymous namespace)::inner()\n"
+         "      [... omitted 3 frames ...]\n"
+         "   1: (anonymous namespace)::outer()\n"},
+        {"front-end frames next to the runner are left out without a line",
+         join({kFailurePath,
+               {named("(anonymous namespace)::scoped_refresh()"),
+                named("run_front_end::call_body(void (*)())"), named(kRunner)},
+               kWorker}),
+         "   0: (anonymous namespace)::scoped_refresh()\n"},
+        {"names that only mention the front end belong to the test",
+         join({kFailurePath,
+               {named("(anonymous namespace)::timed(run_front_end::Bencher&)"),
+                named("run_front_end_extras::helper()"), named(runner_of("timed"))},
+               kWorker}),
+         "   0: (anonymous namespace)::timed(run_front_end::Bencher&)\n"
+         "   1: run_front_end_extras::helper()\n"},
+        {"a thread a test starts: its routine and what is outside it go",
+         join({kFailurePath,
+               {named("(anonymous namespace)::worker_fails()::{lambda()#1}::operator()() const"),
+                named("std::_Function_handler<void (), (anonymous "
+                      "namespace)::worker_fails()::{lambda()#1}>::_M_invoke(std::_Any_data "
+                      "const&)"),
+                named("run_front_end::TestThread::TestThread(std::function<void "
+                      "()>)::{lambda()#1}::operator()() const"),
+                named("std::thread::_State_impl<std::thread::_Invoker<std::tuple<"
+                      "run_front_end::TestThread::TestThread(std::function<void ()>)::{lambda()#1}"
+                      "> > >::_M_run()"),
+                named("")}}),
+         "   0: (anonymous namespace)::worker_fails()::{lambda()#1}::operator()() const\n"
+         "   1: std::_Function_handler<void (), (anonymous "
+         "namespace)::worker_fails()::{lambda()#1}>::_M_invoke(std::_Any_data const&)\n"},
+        {"a thread a test starts, with its routine folded into the thread start",
+         join({kFailurePath,
+               {named("std::_Function_handler<void (), (anonymous "
+                      "namespace)::worker_fails()::{lambda()#1}>::_M_invoke(std::_Any_data "
+                      "const&)"),
+                named("std::thread::_State_impl<std::thread::_Invoker<std::tuple<"
+                      "run_front_end::TestThread::TestThread(std::function<void ()>)::{lambda()#1}"
+                      "> > >::_M_run()"),
+                named(""), named("")}}),
+         "   0: std::_Function_handler<void (), (anonymous "
+         "namespace)::worker_fails()::{lambda()#1}>::_M_invoke(std::_Any_data const&)\n"},
+        {"no test entry (the main thread): everything outside the failure routines stays",
+         join({kFailurePath,
+               {named("run_front_end::read_thread_count(run_front_end::Environment const&)"),
+                named("run_front_end::run_static_suite(int, char**, "
+                      "std::span<run_front_end::TestDescriptor const, 18446744073709551615ul>)"),
+                named("main"), named("")}}),
+         "   0: run_front_end::read_thread_count(run_front_end::Environment const&)\n"
+         "   1: run_front_end::run_static_suite(int, char**, "
+         "std::span<run_front_end::TestDescriptor const, 18446744073709551615ul>)\n"
+         "   2: main\n"
+         "   3: <unknown>\n"},
+        {"frames without names are failure routines when their routine is one",
+         join({{starting_at(0x1000), starting_at(0x2000), starting_at(0x3000)},
+               {named("(anonymous namespace)::scoped_refresh()"), named(kRunner)},
+               kWorker}),
+         "   0: (anonymous namespace)::scoped_refresh()\n",
+         {0x1000, 0x2000, 0x3000}},
+        {"a frame of an unknown routine is no failure routine",
+         join({{starting_at(0x1000), starting_at(0x2000), starting_at(0x4000)},
+               {named("(anonymous namespace)::scoped_refresh()"), named(kRunner)},
+               kWorker}),
+         "   0: <unknown>\n"
+         "   1: (anonymous namespace)::scoped_refresh()\n",
+         {0x1000, 0x2000, 0x3000}},
+        {"cold parts and clones of routines are recognised",
+         join({kFailurePath,
+               {named("run_front_end::report_failure(run_front_end::FailureStop const&) "
+                      "[clone .cold]"),
+                named("(anonymous namespace)::scoped_refresh() [clone .cold]"),
+                named(kRunner + " [clone .constprop.0]")},
+               kWorker}),
+         "   0: (anonymous namespace)::scoped_refresh() [clone .cold]\n"},
+        {"source positions, with and without a column",
+         join({kFailurePath,
+               {placed("(anonymous namespace)::helper()", "crates\\app\\src\\model.cpp", 12, 0),
+                placed("(anonymous namespace)::scoped_refresh()",
+                       "crates\\app\\tests\\dashboard_refresh_tests.cpp", 91, 5),
+                named(kRunner)},
+               kWorker}),
+         "   0: (anonymous namespace)::helper()\n"
+         "             at crates\\app\\src\\model.cpp:12\n"
+         "   1: (anonymous namespace)::scoped_refresh()\n"
+         "             at crates\\app\\tests\\dashboard_refresh_tests.cpp:91:5\n"},
+        {"nothing captured", {}, ""},
+    };
+    for (const TrimCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(format_stack_trace(c.frames, StackTraceMode::Trimmed, c.failure_routines),
+                  "stack backtrace:\n" + c.shown + std::string(kTrimmedNote));
+    }
+}
+
+TEST(StackTraceFormat, TrimmedExaminesAtMost101Frames) {
+    // Failure routines, then deep recursion in test code, with the runner out of reach.
+    std::vector<StackFrame> frames = kFailurePath;
+    while (frames.size() < 150)
+        frames.push_back(named("(anonymous namespace)::descend(int)"));
+    frames.push_back(named(kRunner));
+    const std::string text = format_stack_trace(frames, StackTraceMode::Trimmed);
+
+    std::string expected = "stack backtrace:\n";
+    for (int number = 0; number < 101 - 5; ++number) {
+        const std::string digits = std::to_string(number);
+        expected += std::string(4 - digits.size(), ' ') + digits +
+                    ": (anonymous namespace)::descend(int)\n";
+    }
+    EXPECT_EQ(text, expected + std::string(kTrimmedNote));
+}
+
+TEST(StackTraceFormat, CompleteShowsEveryFrameWithItsAddress) {
+    const std::vector<StackFrame> frames = {
+        at(0x401000, "run_front_end::platform::capture_stack(unsigned long)"),
+        at(0x7ffd1234abcd, "run_front_end::report_failure(run_front_end::FailureStop const&)"),
+        at(0x402000, "(anonymous namespace)::scoped_refresh()"),
+        placed("run_front_end::run_body<&(anonymous namespace)::scoped_refresh>()",
+               "run_front_end\\test_descriptor.h", 59, 0),
+        at(0x7f0000000001, ""),
+    };
+    // The address takes as many digits as a pointer has.
+    const auto address = [](std::string digits) {
+        return "0x" + std::string(2 * sizeof(std::uintptr_t) - digits.size(), '0') + digits;
+    };
+    EXPECT_EQ(format_stack_trace(frames, StackTraceMode::Complete),
+              "stack backtrace:\n"
+              "   0: " +
+                  address("401000") +
+                  " - run_front_end::platform::capture_stack(unsigned long)\n"
+                  "   1: " +
+                  address("7ffd1234abcd") +
+                  " - run_front_end::report_failure(run_front_end::FailureStop const&)\n"
+                  "   2: " +
+                  address("402000") +
+                  " - (anonymous namespace)::scoped_refresh()\n"
+                  "   3: " +
+                  address("0") +
+                  " - run_front_end::run_body<&(anonymous namespace)::scoped_refresh>()\n"
+                  "             at run_front_end\\test_descriptor.h:59\n"
+                  "   4: " +
+                  address("7f0000000001") + " - <unknown>\n");
+}
+
+TEST(StackTraceFormat, FrameNumbersStandRightAlignedInFourColumns) {
+    std::vector<StackFrame> frames(1001, named("f()"));
+    const std::string text = format_stack_trace(frames, StackTraceMode::Complete);
+    for (const std::string line :
+         {"\n   9: 0x", "\n  10: 0x", "\n  99: 0x", "\n 100: 0x", "\n 999: 0x", "\n1000: 0x"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+}
+
+TEST(StackTraceCapture, NamesTheCallersRoutineAndWhereItStarts) {
+    const std::vector<StackFrame> frames = frames_from_here();
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames[0].symbol, "run_front_end::platform::capture_stack(unsigned long" +
+                                    std::string(sizeof(long) == 8 ? "" : " long") + ")");
+    EXPECT_EQ(frames[0].routine, reinterpret_cast<std::uintptr_t>(&platform::capture_stack));
+    // A routine that is not exported is named too.
+    EXPECT_EQ(frames[1].symbol, "(anonymous namespace)::frames_from_here()");
+    EXPECT_EQ(frames[1].routine, reinterpret_cast<std::uintptr_t>(&frames_from_here));
+    EXPECT_GT(frames[1].address, frames[1].routine);
+}
+
+TEST(StackTraceCapture, TrimmedTraceStartsAtTheCaller) {
+    const std::string text = trace_from_here(StackTraceMode::Trimmed);
+    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
+              "stack backtrace:\n"
+              "   0: (anonymous namespace)::trace_from_here(run_front_end::StackTraceMode)\n");
+    EXPECT_TRUE(text.ends_with(kTrimmedNote));
+}
+
+TEST(StackTraceCapture, CompleteTraceShowsTheCaptureItself) {
+    const std::string text = trace_from_here(StackTraceMode::Complete);
+    const std::size_t capture = text.find(" - run_front_end::platform::capture_stack(");
+    const std::size_t render = text.find(" - run_front_end::render_stack_trace");
+    const std::size_t caller =
+        text.find(" - (anonymous namespace)::trace_from_here(run_front_end::StackTraceMode)");
+    ASSERT_NE(capture, std::string::npos) << text;
+    ASSERT_NE(render, std::string::npos) << text;
+    ASSERT_NE(caller, std::string::npos) << text;
+    EXPECT_LT(capture, render);
+    EXPECT_LT(render, caller);
+    EXPECT_EQ(text.find("note: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace run_front_end
