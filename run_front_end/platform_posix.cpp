@@ -1,7 +1,6 @@
 // POSIX implementation of the platform interface: a faithful stand-in for the Windows one
 // on Linux (console query = is a terminal; thread id = the kernel's thread id).
 
-#include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <execinfo.h>
@@ -21,6 +20,7 @@
 #include <map>
 #include <mutex>
 
+#include "demangle.h"
 #include "platform.h"
 
 namespace run_front_end::platform {
@@ -325,17 +325,6 @@ class RoutineTable {
     std::string names_;
 };
 
-// A mangled C++ name in its readable form; other names stay as they are.
-std::string demangled(const char* name) {
-    if (std::strncmp(name, "_Z", 2) != 0)
-        return name;
-    int status = -1;
-    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string result = status == 0 && readable != nullptr ? readable : name;
-    std::free(readable);
-    return result;
-}
-
 // Fills in the routine that holds the frame's return address: the loader's answer for
 // exported routines, else the file's full symbol table (read once per file).
 void look_up_routine(StackFrame& frame) {
@@ -346,7 +335,7 @@ void look_up_routine(StackFrame& frame) {
     if (dladdr1(place, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0)
         return;
     if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
-        frame.symbol = demangled(info.dli_sname);
+        frame.symbol = demangle_symbol(info.dli_sname);
         frame.routine = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
         return;
     }
@@ -361,7 +350,7 @@ void look_up_routine(StackFrame& frame) {
     if (!table)
         table = std::make_unique<RoutineTable>(path, module->l_addr);
     if (const RoutineTable::Routine* routine = table->find(frame.address - 1)) {
-        frame.symbol = demangled(table->name(*routine));
+        frame.symbol = demangle_symbol(table->name(*routine));
         frame.routine = routine->start;
     }
 }

@@ -1,7 +1,5 @@
 // Windows implementation of the platform interface, on the Win32 functions directly.
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "demangle.h"
 #include "platform.h"
 #include "windows_api.h"
 
@@ -287,17 +286,6 @@ void set_console_text_attribute(std::uint16_t attribute) {
 
 namespace {
 
-// A mangled C++ name in its readable form; other names stay as they are.
-std::string demangled(const char* name) {
-    if (std::strncmp(name, "_Z", 2) != 0)
-        return name;
-    int status = -1;
-    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string result = status == 0 && readable != nullptr ? readable : name;
-    std::free(readable);
-    return result;
-}
-
 // The headers of a module as the loader mapped them.
 const IMAGE_NT_HEADERS* image_headers(HMODULE module) {
     const auto* base = reinterpret_cast<const unsigned char*>(module);
@@ -490,7 +478,7 @@ std::string export_name(HMODULE module, std::uintptr_t lowest, std::uintptr_t ad
             best_start = start;
         }
     }
-    return best != nullptr ? demangled(best) : std::string();
+    return best != nullptr ? demangle_symbol(best) : std::string();
 }
 
 // Fills in the routine that holds the frame's return address. Its start comes from the
@@ -518,7 +506,7 @@ void look_up_routine(StackFrame& frame) {
     if (!table)
         table = std::make_unique<RoutineTable>(module);
     if (const RoutineTable::Routine* routine = table->find(place, frame.routine)) {
-        frame.symbol = demangled(table->name(*routine));
+        frame.symbol = demangle_symbol(table->name(*routine));
         if (frame.routine == 0)
             frame.routine = routine->start;
     } else if (frame.routine != 0) {
