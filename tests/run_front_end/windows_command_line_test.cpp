@@ -8,13 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+// Starting a child process with a crafted command line needs the system's own calls; they
+// come through the front end's single Windows header.
+#include "windows_api.h"
 
 #include <string>
 #include <vector>
