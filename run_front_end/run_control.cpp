@@ -227,10 +227,6 @@ class Run {
                 found->second->join();
             running_.erase(found);
         }
-        if (completion.failed_after_completion && completion.outcome.kind == TestOutcome::Passed) {
-            completion.outcome =
-                TestOutcome{TestOutcome::FailedWithMessage, "panicked after reporting success"};
-        }
         if (log_file_) {
             RFE_TRY(log_file_->write_line(
                 log_line(completion.descriptor, completion.outcome, completion.exec_time)));

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <span>
 
-#include "concurrency.h"
 #include "environment.h"
 #include "io_status.h"
 #include "run_options.h"

@@ -30,8 +30,6 @@ struct TestCompletion {
     TestOutcome outcome;
     std::optional<Duration> exec_time;
     std::string captured_output;
-    // Set when the test's thread stopped with a failure after handing over this completion.
-    bool failed_after_completion = false;
 };
 
 // A finished test as the closing sections show it.

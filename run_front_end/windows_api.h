@@ -10,5 +10,4 @@
 #endif
 #include <windows.h>
 // windows.h first: these need its types.
-#include <dbghelp.h>
 #include <shellapi.h>

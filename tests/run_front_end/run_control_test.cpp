@@ -1,4 +1,5 @@
 #include "run_control.h"
+#include "concurrency.h"
 
 #include <gtest/gtest.h>
 
