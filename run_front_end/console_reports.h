@@ -17,6 +17,12 @@ struct ConsoleReportSettings {
     bool parallel = false;       // more than one test runs at a time
     std::size_t name_width = 0;  // longest benchmark name, for benchmarks run as such
     std::optional<TimeLimits> time_limits;
+    bool run_benchmarks = false;  // benchmarks run as such (--bench)
+
+    // Whether `test` runs as a benchmark, with its name filled to the name width.
+    bool runs_as_benchmark(const TestDescriptor& test) const {
+        return run_benchmarks && test.runner.is_benchmark();
+    }
 };
 
 // One line per test.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "utf8.h"
+
 namespace run_front_end {
 
 namespace {
@@ -57,6 +59,10 @@ std::string json_escape(std::string_view text) {
     }
     escaped.append(text.substr(run_start));
     return escaped;
+}
+
+std::string json_string_content(std::string_view text) {
+    return json_escape(utf8_lossy(text));
 }
 
 }  // namespace run_front_end

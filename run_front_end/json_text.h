@@ -11,4 +11,8 @@ namespace run_front_end {
 // unchanged.
 std::string json_escape(std::string_view text);
 
+// `text` decoded as UTF-8 (each invalid sequence replaced by U+FFFD), then escaped as above:
+// the form of every string member of the JSON lines, so that a strict reader accepts them.
+std::string json_string_content(std::string_view text);
+
 }  // namespace run_front_end

@@ -114,13 +114,13 @@ class JsonListingWriter final : public ListingWriter {
         std::string line = "{ \"type\": \"";
         line.append(kind_word(descriptor));
         line.append("\", \"event\": \"discovered\", \"name\": \"");
-        line.append(json_escape(descriptor.name));
+        line.append(json_string_content(descriptor.name));
         line.append("\", \"ignore\": ");
         line.append(descriptor.ignore ? "true" : "false");
         line.append(", \"ignore_message\": \"");
-        line.append(json_escape(descriptor.ignore_message.value_or(std::string_view{})));
+        line.append(json_string_content(descriptor.ignore_message.value_or(std::string_view{})));
         line.append("\", \"source_path\": \"");
-        line.append(json_escape(descriptor.source_path));
+        line.append(json_string_content(descriptor.source_path));
         line.append("\", \"start_line\": ");
         line.append(std::to_string(descriptor.start_line));
         line.append(", \"start_col\": ");

@@ -1,5 +1,6 @@
 #include "run_control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -8,6 +9,8 @@
 #include "completion_channel.h"
 #include "concurrency.h"
 #include "console_reports.h"
+#include "json_reports.h"
+#include "junit_reports.h"
 #include "environment_names.h"
 #include "exception_names.h"
 #include "failure_reports.h"
@@ -55,12 +58,19 @@ void run_worker_body(const PendingTest& test, const RunOptions& options,
         this_thread::set_capture(capture);
     }
     const std::uint64_t start = options.time_limits ? platform::monotonic_nanoseconds() : 0;
+    const TestRunner& runner = test.descriptor.runner;
+    const bool measured = options.run_benchmarks && runner.is_benchmark();
     std::optional<TestFailure> failure;
+    std::optional<BenchmarkFigures> figures;
     try {
-        const TestRunner& runner = test.descriptor.runner;
-        RunnerOutcome result = runner.test != nullptr ? runner.test() : std::nullopt;
-        if (result)
-            failure = TestFailure{std::move(*result), {}};
+        if (runner.is_benchmark()) {
+            Bencher bencher(measured ? Bencher::Mode::Measure : Bencher::Mode::Once);
+            runner.bench(bencher);
+            figures = bencher.figures();
+        } else if (runner.test != nullptr) {
+            if (RunnerOutcome result = runner.test())
+                failure = TestFailure{std::move(*result), {}};
+        }
     } catch (const FailureStop& stop) {
         failure = TestFailure{stop.message, {}};
     } catch (const std::exception& error) {
@@ -82,6 +92,11 @@ void run_worker_body(const PendingTest& test, const RunOptions& options,
     completion.descriptor = test.descriptor;
     completion.outcome = decide_outcome(test.descriptor, failure, options.time_limits,
                                         options.ensure_time, exec_time);
+    if (measured && completion.outcome.kind == TestOutcome::Passed) {
+        completion.outcome.kind = TestOutcome::Benchmarked;
+        completion.outcome.figures = figures.value_or(BenchmarkFigures{});
+        completion.outcome.message = benchmark_summary(completion.outcome.figures);
+    }
     completion.exec_time = exec_time;
     if (capture)
         completion.captured_output = capture->contents();
@@ -277,12 +292,30 @@ class Run {
     bool stop_for_fail_fast_ = false;
 };
 
+// The machine-readable formats write to the plain output: they never colour.
 std::unique_ptr<ReportFormatter> make_formatter(const RunOptions& options, ColourTerminal& out,
                                                 ConsoleReportSettings settings) {
-    if (options.format == ReportFormat::Terse) {
-        return std::make_unique<TerseFormatter>(out, std::move(settings));
+    switch (options.format) {
+        case ReportFormat::Terse:
+            return std::make_unique<TerseFormatter>(out, std::move(settings));
+        case ReportFormat::Json:
+            return std::make_unique<JsonReportWriter>(out);
+        case ReportFormat::Junit:
+            return std::make_unique<JunitReportWriter>(out);
+        case ReportFormat::Pretty:
+            break;
     }
     return std::make_unique<PrettyFormatter>(out, std::move(settings));
+}
+
+// The byte length of the longest benchmark name in the table.
+std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
+    std::size_t width = 0;
+    for (const TestDescriptor& test : tests) {
+        if (test.runner.is_benchmark())
+            width = std::max(width, test.name.size());
+    }
+    return width;
 }
 
 }  // namespace
@@ -291,7 +324,8 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
                     const Environment& env, ColourTerminal& out, bool colour_on,
                     const RunTuning& tuning) {
     const std::size_t concurrency = run_concurrency(options, env);
-    ConsoleReportSettings settings{colour_on, concurrency > 1, 0, options.time_limits};
+    ConsoleReportSettings settings{colour_on, concurrency > 1, benchmark_name_width(tests),
+                                   options.time_limits, options.run_benchmarks};
     std::unique_ptr<ReportFormatter> formatter = make_formatter(options, out, settings);
 
     std::optional<LogFile> log_file;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "bencher.h"
 #include "log_file.h"
 #include "test_descriptor.h"
 #include "time_limits.h"
@@ -15,8 +16,14 @@ namespace run_front_end {
 // How one finished test ended.
 struct TestOutcome {
     enum Kind { Passed, Failed, FailedWithMessage, Ignored, Benchmarked, TimeLimitExceeded };
+
+    TestOutcome() = default;
+    TestOutcome(Kind outcome_kind, std::string outcome_message = {})  // NOLINT: implicit
+        : kind(outcome_kind), message(std::move(outcome_message)) {}
+
     Kind kind = Passed;
-    std::string message;  // FailedWithMessage: the reason; Benchmarked: the measurement
+    std::string message;  // FailedWithMessage: the reason; Benchmarked: the summary
+    BenchmarkFigures figures;  // Benchmarked only
 
     bool is_failing() const {
         return kind == Failed || kind == FailedWithMessage || kind == TimeLimitExceeded;

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
+#include "bencher.h"
 #include "test_descriptor.h"
 
 namespace run_front_end {
@@ -47,6 +49,16 @@ constexpr TestAttributes ignored() {
 }
 constexpr TestAttributes ignored(std::string_view message) {
     return {true, message, {}};
+}
+
+// The runner of a test function or, for a function that takes a Bencher, of a benchmark.
+template <auto Body>
+constexpr TestRunner runner_of() {
+    if constexpr (std::is_same_v<decltype(Body), void (*)(Bencher&)>) {
+        return TestRunner{nullptr, Body};
+    } else {
+        return TestRunner{&run_body<Body>};
+    }
 }
 
 // A descriptor for a test whose name stands at `line`:`column` of `source_path`.
@@ -93,8 +105,8 @@ constexpr TestDescriptor registered_test(std::string_view name, const TestAttrib
 // `line`:`column` of `source_path`.
 #define REGISTERED_TEST(name, kind, source_path, line, column)                                   \
     ::run_front_end::registered_test(                                                            \
-        #name, name##_attributes, ::run_front_end::TestRunner{&::run_front_end::run_body<name>}, \
-        kind, source_path, line, column)
+        #name, name##_attributes, ::run_front_end::runner_of<name>(), kind, source_path, line, \
+        column)
 
 // The same, for a test whose marking stands at the start of its line with the name on it.
 #define DECLARED_TEST(name, kind, source_path) \
