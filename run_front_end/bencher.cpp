@@ -11,7 +11,7 @@
 namespace run_front_end {
 namespace {
 
-constexpr std::uint64_t kSampleNanoseconds = 1'000'000;   // a batch takes at least this long
+constexpr std::uint64_t kSampleNanoseconds = 1'000'000;  // a batch takes at least this long
 constexpr std::uint64_t kMaxBatch = std::uint64_t{1} << 40;
 constexpr std::size_t kSamples = 50;
 constexpr std::size_t kMinSamples = 5;
@@ -54,7 +54,8 @@ void Bencher::measure(void* code, Batch batch) {
 
     BenchmarkFigures figures;
     figures.median_ns = median_of(per_iteration);
-    const auto [smallest, largest] = std::minmax_element(per_iteration.begin(), per_iteration.end());
+    const auto [smallest, largest] =
+        std::minmax_element(per_iteration.begin(), per_iteration.end());
     figures.deviation_ns = *largest - *smallest;
     figures.total_ns = std::accumulate(per_iteration.begin(), per_iteration.end(), 0.0);
     if (bytes_per_iteration_ != 0 && figures.median_ns > 0) {

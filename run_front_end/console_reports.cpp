@@ -105,8 +105,8 @@ IoStatus PrettyFormatter::begin_run(std::size_t test_count, std::optional<std::u
 IoStatus PrettyFormatter::test_started(const TestDescriptor& test) {
     if (settings_.parallel)
         return IoStatus::success();
-    return write_plain(out_, test_name_piece(test, settings_.name_width,
-                                             settings_.runs_as_benchmark(test)));
+    return write_plain(
+        out_, test_name_piece(test, settings_.name_width, settings_.runs_as_benchmark(test)));
 }
 
 IoStatus PrettyFormatter::test_running_long(const TestDescriptor& test) {
@@ -118,8 +118,8 @@ IoStatus PrettyFormatter::test_finished(const TestDescriptor& test, const TestOu
                                         const RunTally&) {
     const bool colour = settings_.colour_on;
     if (settings_.parallel) {
-        RFE_TRY(write_plain(out_, test_name_piece(test, settings_.name_width,
-                                                  settings_.runs_as_benchmark(test))));
+        RFE_TRY(write_plain(
+            out_, test_name_piece(test, settings_.name_width, settings_.runs_as_benchmark(test))));
     }
     switch (outcome.kind) {
         case TestOutcome::Passed:

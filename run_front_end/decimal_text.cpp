@@ -14,9 +14,8 @@ std::string shortest_decimal(double value) {
     // The fixed form without a precision is the shortest one that round-trips; the largest
     // double needs 309 digits before the point, the smallest 1074 after it.
     std::array<char, 1100> digits{};
-    const std::to_chars_result result =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                      std::chars_format::fixed);
+    const std::to_chars_result result = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                                      value, std::chars_format::fixed);
     return std::string(digits.data(), result.ptr);
 }
 

@@ -83,8 +83,7 @@ IoStatus JsonReportWriter::test_running_long(const TestDescriptor& test) {
 
 IoStatus JsonReportWriter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                          const std::optional<Duration>& exec_time,
-                                         std::string_view captured_output,
-                                         const RunTally& tally) {
+                                         std::string_view captured_output, const RunTally& tally) {
     if (outcome.kind == TestOutcome::Benchmarked)
         return write_line(bench_line(test, outcome.figures));
 

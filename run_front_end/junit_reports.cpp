@@ -84,11 +84,11 @@ IoStatus JunitReportWriter::test_finished(const TestDescriptor& test, const Test
 }
 
 ReportFormatter::EndResult JunitReportWriter::end_run(const RunTally& tally) {
-    std::string document = "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
-                           "errors=\"0\" failures=\"" +
-                           std::to_string(tally.failed) + "\" tests=\"" +
-                           std::to_string(tally.total) + "\" skipped=\"" +
-                           std::to_string(tally.ignored) + "\" >";
+    std::string document =
+        "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+        "errors=\"0\" failures=\"" +
+        std::to_string(tally.failed) + "\" tests=\"" + std::to_string(tally.total) +
+        "\" skipped=\"" + std::to_string(tally.ignored) + "\" >";
     for (const Result& result : results_) {
         const std::string time = seconds_decimal(result.duration);
         const std::string& output = result.captured_output;

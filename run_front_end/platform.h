@@ -35,7 +35,8 @@ std::optional<std::string> home_directory();
 enum class StandardStream { Output, Error };
 
 // Writes every byte unchanged (a line end stays one LF). On Windows, text that reaches a
-// real console is converted from UTF-8 to UTF-16 for it. A missing handle swallows output.
+// real console is converted from UTF-8 to UTF-16 for it. A standard output that is missing or
+// not writable is an error; a standard error like that swallows the output.
 IoStatus write_standard(StandardStream stream, std::string_view bytes);
 
 // Ends the process at once with `status`, without waiting for other threads.

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <execinfo.h>
 #include <link.h>
 #include <pthread.h>
@@ -83,6 +84,18 @@ void set_thread_exit_cleanup(ThreadCleanup cleanup, void* value) {
 void initialise_process() {
     // A closed pipe must come back as a write error, not end the process.
     signal(SIGPIPE, SIG_IGN);
+    // A standard stream the process was started without gets /dev/null opened read-only in
+    // its place: writes to it still fail, and a file the run opens later (a log file) cannot
+    // take its number and receive the report.
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", O_RDONLY);
+            if (opened >= 0 && opened != descriptor) {
+                dup2(opened, descriptor);
+                close(opened);
+            }
+        }
+    }
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -136,8 +149,11 @@ IoStatus write_standard(StandardStream stream, std::string_view bytes) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EBADF)
-                return IoStatus::success();  // no such handle: output is lost
+            // Standard error that cannot be written has nowhere to report to; standard
+            // output that cannot be written (closed, or open only for reading) loses the
+            // report, which is an error like any other failed write.
+            if (errno == EBADF && stream == StandardStream::Error)
+                return IoStatus::success();
             return os_error(errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));

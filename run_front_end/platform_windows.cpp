@@ -162,8 +162,13 @@ std::optional<std::string> home_directory() {
 
 IoStatus write_standard(StandardStream stream, std::string_view bytes) {
     HANDLE handle = standard_handle(stream);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-        return IoStatus::success();
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        // Standard error has nowhere to report to; a missing standard output loses the
+        // report, which is an error like any other failed write.
+        if (stream == StandardStream::Error)
+            return IoStatus::success();
+        return IoError{IoError::Kind::Os, "standard output is not available"};
+    }
     if (is_console(handle)) {
         const std::wstring text = to_utf16(bytes);
         std::size_t done = 0;

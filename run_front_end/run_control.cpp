@@ -9,11 +9,11 @@
 #include "completion_channel.h"
 #include "concurrency.h"
 #include "console_reports.h"
-#include "json_reports.h"
-#include "junit_reports.h"
 #include "environment_names.h"
 #include "exception_names.h"
 #include "failure_reports.h"
+#include "json_reports.h"
+#include "junit_reports.h"
 #include "log_file.h"
 #include "number_parsing.h"
 #include "outcome_decision.h"
@@ -145,7 +145,11 @@ class Run {
           tuning_(tuning) {}
 
     RunTally& tally() { return tally_; }
-    void disable_fail_fast() { fail_fast_ = false; }
+    // From here on benchmarks run: never ignored, and without the fail-fast stop.
+    void start_benchmark_pass() {
+        benchmark_pass_ = true;
+        fail_fast_ = false;
+    }
 
     IoStatus serial_loop(std::deque<PendingTest> waiting) {
         while (!waiting.empty()) {
@@ -203,7 +207,7 @@ class Run {
 
   private:
     void launch(const PendingTest& test) {
-        if (!options_.run_tests || test.descriptor.ignore) {
+        if (!benchmark_pass_ && (!options_.run_tests || test.descriptor.ignore)) {
             running_[test.test_id] = nullptr;
             TestCompletion completion;
             completion.test_id = test.test_id;
@@ -289,6 +293,7 @@ class Run {
     std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
     std::map<std::size_t, std::unique_ptr<platform::Thread>> running_;
     bool fail_fast_ = options_.fail_fast;
+    bool benchmark_pass_ = false;
     bool stop_for_fail_fast_ = false;
 };
 
@@ -361,14 +366,14 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     if (!status.ok())
         return RunResult{status, false};
 
-    // Benchmarks run one after another after every test, without the fail-fast stop.
+    // Benchmarks run one after another after every test.
     if (!selection.benchmarks.empty()) {
         std::deque<PendingTest> benchmarks;
         for (TestDescriptor& descriptor : selection.benchmarks) {
             benchmarks.push_back(
                 PendingTest{selection.tests.size() + benchmarks.size(), descriptor});
         }
-        run.disable_fail_fast();
+        run.start_benchmark_pass();
         if (status = run.serial_loop(std::move(benchmarks)); !status.ok()) {
             return RunResult{status, false};
         }

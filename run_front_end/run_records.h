@@ -22,7 +22,7 @@ struct TestOutcome {
         : kind(outcome_kind), message(std::move(outcome_message)) {}
 
     Kind kind = Passed;
-    std::string message;  // FailedWithMessage: the reason; Benchmarked: the summary
+    std::string message;       // FailedWithMessage: the reason; Benchmarked: the summary
     BenchmarkFigures figures;  // Benchmarked only
 
     bool is_failing() const {

@@ -103,10 +103,9 @@ constexpr TestDescriptor registered_test(std::string_view name, const TestAttrib
 
 // A table entry for a test declared with one of the markings above, whose name stands at
 // `line`:`column` of `source_path`.
-#define REGISTERED_TEST(name, kind, source_path, line, column)                                   \
-    ::run_front_end::registered_test(                                                            \
-        #name, name##_attributes, ::run_front_end::runner_of<name>(), kind, source_path, line, \
-        column)
+#define REGISTERED_TEST(name, kind, source_path, line, column)                                     \
+    ::run_front_end::registered_test(#name, name##_attributes, ::run_front_end::runner_of<name>(), \
+                                     kind, source_path, line, column)
 
 // The same, for a test whose marking stands at the start of its line with the name on it.
 #define DECLARED_TEST(name, kind, source_path) \

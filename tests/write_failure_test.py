@@ -2,8 +2,9 @@
 """A run or a listing whose standard output cannot be written ends with one error line.
 
 Starts the product with its standard output going to a pipe whose reading end is already
-closed (every write fails with a broken pipe) and, for a second kind of error, to /dev/full
-(every write fails with "no space left"). The child gets the default SIGPIPE disposition,
+closed (every write fails with a broken pipe), to /dev/full (every write fails with "no
+space left"), to /dev/null opened only for reading, and with no standard output at all (as
+after `>&-` in a shell); the last two fail with "bad file descriptor". The child gets the default SIGPIPE disposition,
 as from a shell, so a product that let the signal end it would die of it instead of
 reporting. Each case must end with exit status 101 and exactly one line on standard error:
 "error: " and a text naming the I/O error, "io error when listing tests: " leading it for
@@ -23,6 +24,7 @@ import sys
 # (arguments, standard output, expected start of the error line, words naming the error)
 BROKEN_PIPE = "broken pipe"
 NO_SPACE = "no space left on device"
+BAD_DESCRIPTOR = "bad file descriptor"
 CASES = [
     ([], "closed pipe", "error: ", BROKEN_PIPE),
     (["--quiet"], "closed pipe", "error: ", BROKEN_PIPE),
@@ -31,15 +33,28 @@ CASES = [
     (["--list", "--quiet"], "closed pipe", "error: io error when listing tests: ", BROKEN_PIPE),
     ([], "/dev/full", "error: ", NO_SPACE),
     (["--list"], "/dev/full", "error: io error when listing tests: ", NO_SPACE),
+    ([], "read-only", "error: ", BAD_DESCRIPTOR),
+    (["--list"], "read-only", "error: io error when listing tests: ", BAD_DESCRIPTOR),
+    ([], "closed", "error: ", BAD_DESCRIPTOR),
+    (["--logfile", os.devnull], "closed", "error: ", BAD_DESCRIPTOR),
+    (["--list"], "closed", "error: io error when listing tests: ", BAD_DESCRIPTOR),
+    (["-Zunstable-options", "--format", "junit"], "closed", "error: ", BAD_DESCRIPTOR),
 ]
 
 
 def run_into(executable: str, arguments: list[str], target: str) -> subprocess.CompletedProcess:
     env = {name: os.environ[name] for name in ("PATH", "HOME") if name in os.environ}
+    env["TESTRUN_UNSTABLE"] = "1"
+    close_stdout = None
     if target == "closed pipe":
         read_end, write_end = os.pipe()
         os.close(read_end)
         stdout = write_end
+    elif target == "read-only":
+        stdout = os.open(os.devnull, os.O_RDONLY)
+    elif target == "closed":
+        stdout = os.open(os.devnull, os.O_WRONLY)  # closed again in the child
+        close_stdout = lambda: os.close(1)  # noqa: E731
     else:
         stdout = os.open(target, os.O_WRONLY)
     try:
@@ -50,6 +65,7 @@ def run_into(executable: str, arguments: list[str], target: str) -> subprocess.C
             stderr=subprocess.PIPE,
             env=env,
             restore_signals=True,  # SIGPIPE back to its default in the child
+            preexec_fn=close_stdout,
             timeout=120,
         )
     finally:
