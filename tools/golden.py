@@ -25,7 +25,14 @@ A case directory holds:
                 "timeout"         seconds before the run counts as hung (default 120)
                 "normalise_seed"  true to mask clock-based shuffle seeds (default false)
                 "json_lines"      true: every line of standard output must parse as
-                                  one JSON object (checked besides the comparison)
+                                  one JSON object, by Python's reader and by jq
+                                  (checked besides the comparison)
+                "junit"           {"tests": N, "failures": N, "skipped": N}: standard
+                                  output is one JUnit XML document; xmllint must
+                                  accept it, and junitparser (a reader CI systems
+                                  use, tools/junit_read_back.py) must read it back
+                                  with these counts, stated and found by walking its
+                                  test cases (present cases + skipped = tests)
                 "files"           object mapping a path relative to the working
                                   directory (a file the program writes, such as a
                                   log file) to the name of a file in the case
@@ -70,6 +77,14 @@ before comparing. These are the only rules; nothing else is normalised:
       On Linux that is the executable's absolute path; under Wine it is the
       same file's Windows path (drive Z:, backslashes, ".exe") that Wine
       puts first on the command line.
+  (f) benchmark figures, which vary from run to run:
+        "median 1234 ns"           -> "median <N> ns"
+        "spread 56 ns"             -> "spread <N> ns"
+        ", 95 MiB/s"               -> ", <N> MiB/s"
+        '"median": 1234.5'         -> '"median": <N>'
+        '"deviation": 56.25'       -> '"deviation": <N>'
+        '"mib_per_second": 95'     -> '"mib_per_second": <N>'
+      (the JUnit time of a benchmark falls under rule (a)).
 
 Usage:
   python3 tools/golden.py --bin build/linux/bin [--wine] [--update] [FILTER...]
@@ -102,6 +117,9 @@ DEFAULT_CASES = REPO_ROOT / "tests" / "golden" / "cases"
 DEFAULT_PROGRAM = "dashboard_refresh_tests"
 DEFAULT_TIMEOUT = 120.0
 PLATFORMS = ("linux", "windows")
+JUNIT_COUNTS = ("tests", "failures", "skipped")
+# junitparser is a Debian package, so it is read by the system's own interpreter.
+SYSTEM_PYTHON = "/usr/bin/python3"
 KNOWN_KEYS = {
     "program",
     "args",
@@ -111,6 +129,7 @@ KNOWN_KEYS = {
     "timeout",
     "normalise_seed",
     "json_lines",
+    "junit",
     "files",
     "description",
 }
@@ -128,6 +147,12 @@ _THREAD_RULE = (re.compile(r"thread '(.*?)' \(\d+\) panicked"), r"thread '\1' (<
 _SEED_RULES = [
     (re.compile(r"shuffle seed: \d+"), "shuffle seed: <SEED>"),
     (re.compile(r'"shuffle_seed": \d+'), '"shuffle_seed": <SEED>'),
+]
+_BENCH_RULES = [
+    (re.compile(r"median \d+ ns"), "median <N> ns"),
+    (re.compile(r"spread \d+ ns"), "spread <N> ns"),
+    (re.compile(r", \d+ MiB/s"), ", <N> MiB/s"),
+    (re.compile(r'"(median|deviation|mib_per_second)": ' + _NUMBER), r'"\1": <N>'),
 ]
 _TRACE_START = "stack backtrace:"
 _FRAME_LINE = re.compile(r"^(?:\s*\d+: |\s+at |\s+\[\.\.\. omitted \d+ frames?\s*\.\.\.\])")
@@ -170,6 +195,8 @@ def normalise(data: bytes, normalise_seed: bool = False, invocation: str | None 
         text = pattern.sub(replacement, text)
     text = _THREAD_RULE[0].sub(_THREAD_RULE[1], text)
     text = _collapse_frames(text)
+    for pattern, replacement in _BENCH_RULES:
+        text = pattern.sub(replacement, text)
     if normalise_seed:
         for pattern, replacement in _SEED_RULES:
             text = pattern.sub(replacement, text)
@@ -224,6 +251,7 @@ class Case:
     timeout: float = DEFAULT_TIMEOUT
     normalise_seed: bool = False
     json_lines: bool = False
+    junit: dict[str, int] | None = None
     files: dict[str, str] = field(default_factory=dict)
     problem: str | None = None  # a malformed case.json, reported as a failure
 
@@ -251,6 +279,7 @@ def load_case(directory: Path) -> Case:
     case.normalise_seed = data.get("normalise_seed", case.normalise_seed)
     case.json_lines = data.get("json_lines", case.json_lines)
     case.files = data.get("files", case.files)
+    case.junit = data.get("junit", case.junit)
     args = _decode_args(case.args)
     if not isinstance(case.program, str) or not case.program:
         case.problem = '"program" must be a non-empty string'
@@ -270,6 +299,12 @@ def load_case(directory: Path) -> Case:
         case.problem = '"normalise_seed" must be true or false'
     elif not isinstance(case.json_lines, bool):
         case.problem = '"json_lines" must be true or false'
+    elif case.junit is not None and (
+        not isinstance(case.junit, dict)
+        or set(case.junit) != set(JUNIT_COUNTS)
+        or not all(isinstance(v, int) and not isinstance(v, bool) for v in case.junit.values())
+    ):
+        case.problem = '"junit" must map "tests", "failures" and "skipped" to integers'
     elif not isinstance(case.files, dict) or not all(
         isinstance(k, str) and isinstance(v, str) and v and "/" not in v
         for k, v in case.files.items()
@@ -416,6 +451,46 @@ def _json_line_problems(data: bytes) -> list[str]:
     return problems
 
 
+def _jq_problems(data: bytes) -> list[str]:
+    """What jq says of standard output read as a stream of JSON values, one per line."""
+    try:
+        read = subprocess.run(["jq", "-c", "."], input=data, capture_output=True, timeout=60)
+    except OSError as error:
+        return [f"  cannot run jq (tools/install-deps.sh installs it): {error}"]
+    if read.returncode != 0:
+        return [f"  jq rejects standard output: {read.stderr.decode(errors='replace').strip()}"]
+    if len(read.stdout.splitlines()) != len(data.splitlines()):
+        return ["  jq reads a different number of JSON values than there are lines"]
+    return []
+
+
+def _junit_problems(data: bytes, expected: dict[str, int]) -> list[str]:
+    """What xmllint and junitparser say of standard output read as a JUnit document."""
+    try:
+        lint = subprocess.run(["xmllint", "--noout", "-"], input=data, capture_output=True,
+                              timeout=60)
+        read = subprocess.run([SYSTEM_PYTHON, str(REPO_ROOT / "tools" / "junit_read_back.py")],
+                              input=data, capture_output=True, timeout=60)
+    except OSError as error:
+        return [f"  cannot run a JUnit reader (tools/install-deps.sh installs them): {error}"]
+    problems = []
+    if lint.returncode != 0:
+        problems.append("  xmllint rejects standard output: "
+                        + lint.stderr.decode(errors="replace").strip())
+    if read.returncode != 0:
+        problems.append("  " + read.stderr.decode(errors="replace").strip())
+        return problems
+    found = json.loads(read.stdout)
+    stated = {name: found[name] for name in JUNIT_COUNTS}
+    walked = {"tests": found["cases"] + found["skipped"], "failures": found["failed_cases"],
+              "skipped": found["skipped"]}
+    if stated != expected:
+        problems.append(f"  junitparser reads the counts {stated}, expected {expected}")
+    if walked != expected:
+        problems.append(f"  junitparser finds the test cases {walked}, expected {expected}")
+    return problems
+
+
 def _kill_group(process: subprocess.Popen) -> None:
     try:
         os.killpg(process.pid, signal.SIGKILL)
@@ -476,7 +551,12 @@ def run_case(case: Case, config: Config) -> Result:
         lines.append(f"  exit status: expected {case.status}, got {shown}")
 
     if case.json_lines:
-        problems = _json_line_problems(stdout)
+        problems = _json_line_problems(stdout) + _jq_problems(stdout)
+        if problems:
+            passed = False
+            lines.extend(problems)
+    if case.junit is not None:
+        problems = _junit_problems(stdout, case.junit)
         if problems:
             passed = False
             lines.extend(problems)
