@@ -10,8 +10,9 @@ reporting. Each case must end with exit status 101 and exactly one line on stand
 "error: " and a text naming the I/O error, "io error when listing tests: " leading it for
 --list.
 
-Usage: python3 tests/write_failure_test.py EXECUTABLE
-Exit status 0 when every case holds, 1 otherwise. Linux only.
+Usage: python3 tests/write_failure_test.py EXECUTABLE [--wine]
+With --wine the Windows build runs under Wine, whose system texts name the same errors in
+Windows words. Exit status 0 when every case holds, 1 otherwise.
 """
 
 from __future__ import annotations
@@ -25,6 +26,12 @@ import sys
 BROKEN_PIPE = "broken pipe"
 NO_SPACE = "no space left on device"
 BAD_DESCRIPTOR = "bad file descriptor"
+# The same errors as the Windows build names them under Wine.
+WINDOWS_WORDS = {
+    BROKEN_PIPE: "pipe not connected",
+    NO_SPACE: "disk full",
+    BAD_DESCRIPTOR: "invalid handle",
+}
 CASES = [
     ([], "closed pipe", "error: ", BROKEN_PIPE),
     (["--quiet"], "closed pipe", "error: ", BROKEN_PIPE),
@@ -42,8 +49,9 @@ CASES = [
 ]
 
 
-def run_into(executable: str, arguments: list[str], target: str) -> subprocess.CompletedProcess:
-    env = {name: os.environ[name] for name in ("PATH", "HOME") if name in os.environ}
+def run_into(command: list[str], arguments: list[str], target: str) -> subprocess.CompletedProcess:
+    env = {name: os.environ[name] for name in ("PATH", "HOME", "WINEPREFIX") if name in os.environ}
+    env["WINEDEBUG"] = "-all"
     env["TESTRUN_UNSTABLE"] = "1"
     close_stdout = None
     if target == "closed pipe":
@@ -59,7 +67,7 @@ def run_into(executable: str, arguments: list[str], target: str) -> subprocess.C
         stdout = os.open(target, os.O_WRONLY)
     try:
         return subprocess.run(
-            [executable] + arguments,
+            command + arguments,
             stdin=subprocess.DEVNULL,
             stdout=stdout,
             stderr=subprocess.PIPE,
@@ -93,12 +101,17 @@ def problems_of(
 
 
 def main(argv: list[str]) -> int:
-    if len(argv) != 1:
+    wine = "--wine" in argv
+    paths = [argument for argument in argv if argument != "--wine"]
+    if len(paths) != 1:
         print(__doc__, file=sys.stderr)
         return 2
+    command = (["wine"] if wine else []) + paths
     failed = False
     for arguments, target, line_start, error_words in CASES:
-        finished = run_into(argv[0], arguments, target)
+        if wine:
+            error_words = WINDOWS_WORDS[error_words]
+        finished = run_into(command, arguments, target)
         problems = problems_of(finished, line_start, error_words)
         name = f"{' '.join(arguments) or '(no arguments)'} into {target}"
         for problem in problems:

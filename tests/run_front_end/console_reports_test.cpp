@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "output_sink.h"
+#include "sink_doubles.h"
 #include "terminal_colour.h"
 
 namespace run_front_end {
@@ -657,24 +658,6 @@ TEST(ConsoleReports, EveryOperationReturnsTheFirstErrorAndWritesNothingAfterIt) 
 }
 
 // The same with a plain terminal over a sink whose writes fail after a number of them.
-class FailingSink final : public OutputSink {
-  public:
-    explicit FailingSink(std::size_t good_writes) : good_writes_(good_writes) {}
-    IoStatus write(std::string_view bytes) override {
-        if (writes_++ >= good_writes_)
-            return IoError{IoError::Kind::Os, "No space left on device (os error 28)"};
-        text_.append(bytes);
-        return IoStatus::success();
-    }
-    IoStatus flush() override { return IoStatus::success(); }
-    std::size_t writes() const { return writes_; }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::size_t good_writes_;
-    std::size_t writes_ = 0;
-    std::string text_;
-};
 
 TEST(ConsoleReports, PlainTerminalOverFailingSinkStopsAtTheFailedWrite) {
     RunTally tally;

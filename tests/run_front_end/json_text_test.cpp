@@ -106,5 +106,11 @@ TEST(JsonEscapeTest, EveryByteRoundTripsThroughAJsonDecoder) {
     EXPECT_EQ(escaped.find("\\u001B"), std::string::npos);
 }
 
+TEST(JsonStringContentTest, ReplacesInvalidUtf8BeforeEscaping) {
+    EXPECT_EQ(json_string_content("ok \"q\""), "ok \\\"q\\\"");
+    EXPECT_EQ(json_string_content("caf\xc3\xa9"), "caf\xc3\xa9");
+    EXPECT_EQ(json_string_content("\xff\x1b\xe2\x82"), "\xef\xbf\xbd\\u001b\xef\xbf\xbd");
+}
+
 }  // namespace
 }  // namespace run_front_end

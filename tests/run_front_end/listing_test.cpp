@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "sink_doubles.h"
+
 namespace run_front_end {
 namespace {
 
@@ -312,31 +314,12 @@ TEST(ListTestsTest, JsonListingLinesParseWithAwkwardNames) {
     }
 }
 
-// Accepts a given number of writes, then fails every write.
-class FailingSink final : public OutputSink {
-  public:
-    explicit FailingSink(std::size_t good_writes) : good_writes_(good_writes) {}
-    IoStatus write(std::string_view bytes) override {
-        if (good_writes_ == 0)
-            return IoError{IoError::Kind::Os, "the pipe is being closed"};
-        --good_writes_;
-        text_.append(bytes);
-        return IoStatus::success();
-    }
-    IoStatus flush() override { return IoStatus::success(); }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::size_t good_writes_;
-    std::string text_;
-};
-
 TEST(ListTestsTest, AWriteFailureEndsTheListingWithThatError) {
     for (ReportFormat format : {ReportFormat::Pretty, ReportFormat::Terse, ReportFormat::Json}) {
         FailingSink sink(1);
         const IoStatus status = list_tests(listing_options(format), kSuiteTable, sink);
         ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.error().description, "the pipe is being closed");
+        EXPECT_EQ(status.error().description, "No space left on device (os error 28)");
         // What was written before the failure stays; nothing follows it.
         const std::string first_line = format == ReportFormat::Json
                                            ? "{ \"type\": \"suite\", \"event\": \"discovery\" }\n"
