@@ -6,7 +6,8 @@
 #   bash tools/check.sh --list          the stage names
 #
 # Stages:
-#   linux    native build (g++), its CTest tests and the golden cases
+#   linux    native build (g++), its CTest tests and the golden cases (whose JSON and
+#            JUnit reports are also read back by jq, xmllint and junitparser)
 #   windows  MinGW-w64 cross build, its CTest tests and the golden cases, under Wine
 #   asan     native build with address and undefined-behaviour sanitizers, CTest tests
 #   tsan     native build with the thread sanitizer, CTest tests
@@ -93,7 +94,7 @@ stage_windows() {
 # The golden cases that the sanitizer builds run: every run of the suite and the fixture
 # suites (parallel runs, capture, threads, failures), leaving out the minute-long one.
 sanitized_cases=(default_run faulty_ outcomes_ output_ timing_ abort_ suite_ shuffle_seed_
-                 capture_ stop_)
+                 capture_ stop_ json_ junit_ bench_fixture_)
 
 stage_asan() {
     build_preset asan

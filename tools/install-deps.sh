@@ -33,6 +33,7 @@ if ((!native_only)); then
         python3
         ncurses-bin ncurses-base ncurses-term
         unicode-data
+        jq libxml2-utils python3-junitparser
     )
 fi
 

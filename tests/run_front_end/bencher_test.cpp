@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace run_front_end {
 namespace {
@@ -21,13 +20,16 @@ TEST(Bencher, MeasureModeGivesPerIterationFigures) {
     Bencher bencher(Bencher::Mode::Measure);
     std::uint64_t calls = 0;
     bencher.set_bytes_per_iteration(1024 * 1024);
+    // Waits by spinning: a sleep this short may not sleep at all on some systems.
     bencher.iter([&] {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (std::chrono::steady_clock::now() < until) {
+        }
         return ++calls;
     });
     ASSERT_TRUE(bencher.figures().has_value());
     const BenchmarkFigures& figures = *bencher.figures();
-    // Every iteration sleeps at least 200 µs; warm-up plus at least five samples ran.
+    // Every iteration takes at least 200 µs; warm-up plus at least five samples ran.
     EXPECT_GE(figures.median_ns, 200'000.0);
     EXPECT_GE(figures.deviation_ns, 0.0);
     EXPECT_GE(figures.total_ns, 5 * 200'000.0);
