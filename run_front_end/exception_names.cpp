@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <exception>
+#include <string_view>
 #include <typeinfo>
 
 #include "demangle.h"
@@ -11,6 +13,22 @@ namespace run_front_end {
 std::string current_exception_type_name() {
     const std::type_info* type = abi::__cxa_current_exception_type();
     return type == nullptr ? std::string("unknown") : demangle_type(type->name());
+}
+
+std::optional<std::string> current_exception_text() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (const std::string& text) {
+        return text;
+    } catch (const std::string_view& text) {
+        return std::string(text);
+    } catch (const char* text) {  // also a thrown char*
+        return text != nullptr ? std::string(text) : std::string();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace run_front_end

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace run_front_end {
@@ -7,5 +8,10 @@ namespace run_front_end {
 // The type of the exception being handled, as a reader would write it (for example "int"
 // or "std::runtime_error"). Call it inside a catch block.
 std::string current_exception_type_name();
+
+// The text the exception being handled carries: what() of a std::exception, or the value of
+// a thrown std::string, std::string_view, const char* or char*; nothing for any other value.
+// Call it inside a catch block.
+std::optional<std::string> current_exception_text();
 
 }  // namespace run_front_end

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "console_streams.h"
 #include "environment_names.h"
 #include "platform.h"
 #include "stack_trace.h"
@@ -48,13 +49,38 @@ class ReportDestination {
         if (capture_) {
             capture_->append(bytes);
         } else {
-            (void)platform::write_standard(platform::StandardStream::Error, bytes);
+            (void)console::write(platform::StandardStream::Error, bytes);
         }
     }
 
   private:
     std::shared_ptr<CaptureBuffer> capture_;
 };
+
+// Writes the report of `stop` on the calling thread, which holds the report lock.
+void write_report_holding_lock(const FailureStop& stop) {
+    this_thread::writing_report() = true;
+    // A stop that cannot be caught comes from the runtime's own checks and carries no trace;
+    // one raised while another stop unwinds this thread's stack gets the complete trace.
+    std::optional<StackTraceMode> mode;
+    if (stop.catchable) {
+        mode = std::uncaught_exceptions() > 0 ? StackTraceMode::Complete : stack_trace_mode();
+    }
+    ReportDestination destination;
+    destination.write("\nthread '" + thread_name() + "' (" + thread_number() + ") panicked at " +
+                      stop.location.to_text() + ":\n" + stop.message + "\n");
+    if (!mode) {
+        // No trace and no note.
+    } else if (*mode == StackTraceMode::Off) {
+        if (g_first_report_note.exchange(false)) {
+            destination.write(std::string("note: run with `") + env_names::kBacktrace +
+                              "=1` environment variable to display a backtrace\n");
+        }
+    } else {
+        destination.write(render_stack_trace(*mode));
+    }
+    this_thread::writing_report() = false;
+}
 
 }  // namespace
 
@@ -80,40 +106,26 @@ void report_failure(const FailureStop& stop) {
         // A stop while this thread writes a report: no second report, end the process.
         std::string text = "panicked at " + stop.location.to_text() + ":\n" + stop.message +
                            "\nthread panicked while processing panic. aborting.\n";
-        (void)platform::write_standard(platform::StandardStream::Error, text);
+        (void)console::write(platform::StandardStream::Error, text);
         platform::fast_fail_abort();
     }
-    this_thread::writing_report() = true;
-    // A stop that cannot be caught comes from the runtime's own checks and carries no trace;
-    // one raised while another stop unwinds this thread's stack gets the complete trace.
-    std::optional<StackTraceMode> mode;
-    if (stop.catchable) {
-        mode = std::uncaught_exceptions() > 0 ? StackTraceMode::Complete : stack_trace_mode();
-    }
-    ReportDestination destination;
-    {
-        std::lock_guard<std::mutex> guard(g_report_lock);
-        destination.write("\nthread '" + thread_name() + "' (" + thread_number() +
-                          ") panicked at " + stop.location.to_text() + ":\n" + stop.message + "\n");
-        if (!mode) {
-            // No trace and no note.
-        } else if (*mode == StackTraceMode::Off) {
-            if (g_first_report_note.exchange(false)) {
-                destination.write(std::string("note: run with `") + env_names::kBacktrace +
-                                  "=1` environment variable to display a backtrace\n");
-            }
-        } else {
-            destination.write(render_stack_trace(*mode));
-        }
-    }
-    this_thread::writing_report() = false;
+    std::lock_guard<std::mutex> guard(g_report_lock);
+    write_report_holding_lock(stop);
 }
 
 void abort_on_uncatchable_failure(const FailureStop& stop) {
+    // Output printed through the C streams so far comes first.
+    platform::flush_c_streams();
+    // Once a report in progress is done, this thread holds the report lock and both console
+    // streams until the process ends: nothing of another thread comes after its output, its
+    // report or the abort line, nor in between.
+    if (!this_thread::writing_report())
+        g_report_lock.lock();
+    console::hold();
     flush_captured_output_to_stdout();
-    report_failure(stop);
-    (void)platform::write_standard(platform::StandardStream::Error,
-                                   "thread caused non-unwinding panic. aborting.\n");
+    write_report_holding_lock(stop);
+    (void)console::write(platform::StandardStream::Error,
+                         "thread caused non-unwinding panic. aborting.\n");
     platform::fast_fail_abort();
 }
 

@@ -39,7 +39,11 @@ enum class StandardStream { Output, Error };
 // not writable is an error; a standard error like that swallows the output.
 IoStatus write_standard(StandardStream stream, std::string_view bytes);
 
-// Ends the process at once with `status`, without waiting for other threads.
+// Writes out what the C streams (printf, puts) hold in their buffers.
+void flush_c_streams();
+
+// Ends the process at once with `status`, without waiting for other threads; what the C
+// streams hold is written out first.
 [[noreturn]] void exit_now(int status);
 
 // Ends the process at once by the platform's fast-fail abort, running no clean-up.
@@ -74,6 +78,20 @@ struct ThreadStart {
 };
 ThreadStart start_thread(const std::string& name, std::size_t stack_size,
                          std::function<void()> body);
+
+// Thread creation through the C++ runtime: std::thread and everything built on it
+// (std::jthread, std::async, TestThread) reach the system's thread creation through the
+// run front end once hooks are set. `inherit` runs on the creating thread and returns what
+// the new thread takes over, or null to start it untouched; `run` runs on the new thread in
+// place of its start routine and must call `start(argument)`; `discard` frees what
+// `inherit` returned when the thread could not be created. None of them may throw.
+struct ThreadCreationHooks {
+    void* (*inherit)() = nullptr;
+    void* (*run)(void* inherited, void* (*start)(void*), void* argument) = nullptr;
+    void (*discard)(void* inherited) = nullptr;
+};
+// `hooks` must live as long as the process; threads created before the call are untouched.
+void set_thread_creation_hooks(const ThreadCreationHooks* hooks);
 
 // Clocks.
 std::uint64_t monotonic_nanoseconds();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,7 @@
 
 #include "demangle.h"
 #include "platform.h"
+#include "platform_thread_creation.h"
 
 namespace run_front_end::platform {
 namespace {
@@ -161,9 +163,14 @@ IoStatus write_standard(StandardStream stream, std::string_view bytes) {
     return IoStatus::success();
 }
 
+void flush_c_streams() {
+    std::fflush(nullptr);
+}
+
 void exit_now(int status) {
     std::cout.flush();
     std::cerr.flush();
+    flush_c_streams();
     std::_Exit(status);
 }
 
@@ -394,4 +401,41 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     return frames;
 }
 
+void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {
+    detail::g_thread_creation_hooks.store(hooks, std::memory_order_release);
+}
+
 }  // namespace run_front_end::platform
+
+// The system's thread creation, intercepted. This definition in the program takes the C
+// library's place for every caller, the C++ runtime's std::thread included (a program's own
+// definitions come first in the dynamic linker's lookup), and hands each creation on to the
+// next definition: a sanitizer's interception of it when one is linked in, else the C
+// library's. Sanitizer runtimes linked into the program itself (clang's) export their
+// interception under the name below.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                                            void*) __attribute__((weak));
+
+namespace {
+
+using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+CreateThread next_create_thread() {
+    static const CreateThread next = [] {
+        if (&__interceptor_pthread_create != nullptr)
+            return &__interceptor_pthread_create;
+        return reinterpret_cast<CreateThread>(dlsym(RTLD_NEXT, "pthread_create"));
+    }();
+    return next;
+}
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*start)(void*), void* argument) noexcept {
+    const CreateThread create = next_create_thread();
+    if (create == nullptr)
+        return EAGAIN;
+    return run_front_end::platform::detail::create_with_hooks(create, thread, attributes, start,
+                                                              argument);
+}

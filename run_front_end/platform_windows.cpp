@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "demangle.h"
 #include "platform.h"
+#include "platform_thread_creation.h"
 #include "windows_api.h"
 
 namespace run_front_end::platform {
@@ -123,7 +125,12 @@ void set_thread_exit_cleanup(ThreadCleanup cleanup, void* value) {
         FlsSetValue(index, value);
 }
 
-void initialise_process() {}
+void initialise_process() {
+    // The C streams write bytes unchanged too: a line end printed with printf stays one LF,
+    // as in everything else the program writes.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
 
 std::vector<std::string> arguments(int, char**) {
     int count = 0;
@@ -193,9 +200,14 @@ IoStatus write_standard(StandardStream stream, std::string_view bytes) {
     return IoStatus::success();
 }
 
+void flush_c_streams() {
+    std::fflush(nullptr);
+}
+
 void exit_now(int status) {
     std::cout.flush();
     std::cerr.flush();
+    flush_c_streams();
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status));
 }
@@ -537,4 +549,22 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     return frames;
 }
 
+void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {
+    detail::g_thread_creation_hooks.store(hooks, std::memory_order_release);
+}
+
 }  // namespace run_front_end::platform
+
+// The system's thread creation, intercepted. The C++ runtime's threads are POSIX threads of
+// the statically linked thread library; every program linked with the run front end is
+// linked with --wrap=pthread_create, so every call of pthread_create (the C++ runtime's
+// std::thread included) comes here, and __real_pthread_create is the library's own. The
+// thread handle and attributes are only passed on, so they are declared as plain pointers.
+extern "C" int __real_pthread_create(void* thread, const void* attributes, void* (*start)(void*),
+                                     void* argument);
+
+extern "C" int __wrap_pthread_create(void* thread, const void* attributes, void* (*start)(void*),
+                                     void* argument) {
+    return run_front_end::platform::detail::create_with_hooks(&__real_pthread_create, thread,
+                                                              attributes, start, argument);
+}

@@ -40,12 +40,16 @@ struct PendingTest {
     TestDescriptor descriptor;
 };
 
+SourceLocation place_of(const TestDescriptor& test) {
+    return SourceLocation{std::string(test.source_path), test.start_line, test.start_col};
+}
+
 // Writes the failure report of an exception that left a test's body. The test's own place
 // stands for the location, which the exception does not carry.
 void report_escaped_exception(const TestDescriptor& test, const std::optional<std::string>& text) {
     FailureStop stop;
     stop.message = text ? *text : std::string(kNonTextMessage);
-    stop.location = SourceLocation{std::string(test.source_path), test.start_line, test.start_col};
+    stop.location = place_of(test);
     report_failure(stop);
 }
 
@@ -57,6 +61,8 @@ void run_worker_body(const PendingTest& test, const RunOptions& options,
         capture = std::make_shared<CaptureBuffer>();
         this_thread::set_capture(capture);
     }
+    // Threads the test starts work for it too.
+    this_thread::set_test_location(place_of(test.descriptor));
     const std::uint64_t start = options.time_limits ? platform::monotonic_nanoseconds() : 0;
     const TestRunner& runner = test.descriptor.runner;
     const bool measured = options.run_benchmarks && runner.is_benchmark();
@@ -73,19 +79,19 @@ void run_worker_body(const PendingTest& test, const RunOptions& options,
         }
     } catch (const FailureStop& stop) {
         failure = TestFailure{stop.message, {}};
-    } catch (const std::exception& error) {
-        // An exception a test lets escape fails it like a failed check, with its text.
-        failure = TestFailure{error.what(), {}};
-        report_escaped_exception(test.descriptor, failure->message);
     } catch (...) {
-        failure = TestFailure{std::nullopt, current_exception_type_name()};
-        report_escaped_exception(test.descriptor, std::nullopt);
+        // An exception a test lets escape fails it like a failed check, with its text when
+        // it carries one.
+        const std::optional<std::string> text = current_exception_text();
+        failure = TestFailure{text, text ? std::string() : current_exception_type_name()};
+        report_escaped_exception(test.descriptor, text);
     }
     this_thread::travelling_stop_location().reset();
     std::optional<Duration> exec_time;
     if (options.time_limits)
         exec_time = since(start);
     this_thread::set_capture(nullptr);
+    this_thread::set_test_location(std::nullopt);
 
     TestCompletion completion;
     completion.test_id = test.test_id;

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "console_streams.h"
 #include "environment.h"
 #include "failure_reports.h"
 #include "listing.h"
@@ -14,6 +15,7 @@
 #include "run_control.h"
 #include "terminal_colour.h"
 #include "test_output.h"
+#include "thread_inheritance.h"
 
 namespace run_front_end {
 namespace {
@@ -21,7 +23,7 @@ namespace {
 constexpr int kFailureStatus = 101;
 
 [[noreturn]] void fail_with(const std::string& text) {
-    (void)platform::write_standard(platform::StandardStream::Error, "error: " + text + "\n");
+    (void)console::write(platform::StandardStream::Error, "error: " + text + "\n");
     platform::exit_now(kFailureStatus);
 }
 
@@ -60,6 +62,7 @@ void run_static_suite(int argc, char** argv, std::span<const TestDescriptor> tes
     record_main_thread();
     install_uncatchable_failure_handler();
     install_output_capture();
+    install_thread_inheritance();
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
     try {
         run_front_end_main(arguments, tests, tuning);

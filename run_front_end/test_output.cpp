@@ -3,6 +3,7 @@
 #include <iostream>
 #include <streambuf>
 
+#include "console_streams.h"
 #include "platform.h"
 #include "thread_context.h"
 
@@ -13,7 +14,7 @@ void write_or_capture(platform::StandardStream stream, std::string_view text) {
     if (const auto capture = this_thread::capture()) {
         capture->append(text);
     } else {
-        (void)platform::write_standard(stream, text);
+        (void)console::write(stream, text);
     }
 }
 
@@ -63,7 +64,7 @@ void install_output_capture() {
 
 void flush_captured_output_to_stdout() {
     if (const auto capture = this_thread::set_capture(nullptr)) {
-        (void)platform::write_standard(platform::StandardStream::Output, capture->contents());
+        (void)console::write(platform::StandardStream::Output, capture->contents());
     }
 }
 

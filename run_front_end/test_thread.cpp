@@ -1,7 +1,10 @@
 #include "test_thread.h"
 
+#include <cxxabi.h>
+
 #include "failure_reports.h"
 #include "thread_context.h"
+#include "thread_inheritance.h"
 
 namespace run_front_end {
 
@@ -11,9 +14,11 @@ TestThread::TestThread(std::function<void()> body) : failed_(std::make_shared<bo
             this_thread::set_capture(capture);
             try {
                 body();
-            } catch (const FailureStop&) {
-                *failed = true;  // its report is already written
-                this_thread::travelling_stop_location().reset();
+            } catch (const abi::__forced_unwind&) {
+                throw;  // the thread is being cancelled or exits
+            } catch (...) {
+                *failed = true;
+                report_escaped_thread_exception();
             }
             this_thread::set_capture(nullptr);
         });

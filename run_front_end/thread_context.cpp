@@ -22,6 +22,7 @@ struct ThreadState {
     std::shared_ptr<CaptureBuffer> capture;
     bool writing_report = false;
     std::optional<SourceLocation> travelling_stop_location;
+    std::optional<SourceLocation> test_location;
 };
 
 // Held through a plain pointer and released by the platform when the thread ends:
@@ -55,6 +56,25 @@ std::shared_ptr<CaptureBuffer> capture() {
 std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer) {
     std::swap(state().capture, buffer);
     return buffer;
+}
+
+const std::optional<SourceLocation>& test_location() {
+    return state().test_location;
+}
+void set_test_location(std::optional<SourceLocation> location) {
+    state().test_location = std::move(location);
+}
+
+std::optional<InheritedTestContext> context_for_new_thread() {
+    if (t_state == nullptr || !t_state->test_location)
+        return std::nullopt;
+    return InheritedTestContext{*t_state->test_location, t_state->capture};
+}
+
+void adopt(InheritedTestContext context) {
+    ThreadState& adopting = state();
+    adopting.test_location = std::move(context.test_location);
+    adopting.capture = std::move(context.capture);
 }
 
 std::optional<SourceLocation>& travelling_stop_location() {

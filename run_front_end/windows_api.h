@@ -11,3 +11,6 @@
 #include <windows.h>
 // windows.h first: these need its types.
 #include <shellapi.h>
+// The C runtime's file modes (_setmode).
+#include <fcntl.h>
+#include <io.h>

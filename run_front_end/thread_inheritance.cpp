@@ -1,0 +1,75 @@
+#include "thread_inheritance.h"
+
+#include <cxxabi.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "exception_names.h"
+#include "failure_reports.h"
+#include "platform.h"
+#include "thread_context.h"
+
+namespace run_front_end {
+namespace {
+
+void* inherit() {
+    try {
+        if (std::optional<this_thread::InheritedTestContext> context =
+                this_thread::context_for_new_thread()) {
+            return new this_thread::InheritedTestContext(std::move(*context));
+        }
+    } catch (...) {
+        // Without memory to hand the context over, the thread starts as it would have.
+    }
+    return nullptr;
+}
+
+void discard(void* inherited) {
+    delete static_cast<this_thread::InheritedTestContext*>(inherited);
+}
+
+void* run(void* inherited, void* (*start)(void*), void* argument) {
+    {
+        std::unique_ptr<this_thread::InheritedTestContext> context(
+            static_cast<this_thread::InheritedTestContext*>(inherited));
+        this_thread::adopt(std::move(*context));
+    }
+    void* result = nullptr;
+    try {
+        result = start(argument);
+    } catch (const abi::__forced_unwind&) {
+        throw;  // the thread is being cancelled or exits: let the runtime end it
+    } catch (...) {
+        report_escaped_thread_exception();
+    }
+    this_thread::set_capture(nullptr);
+    return result;
+}
+
+constexpr platform::ThreadCreationHooks kHooks{&inherit, &run, &discard};
+
+}  // namespace
+
+void install_thread_inheritance() {
+    platform::set_thread_creation_hooks(&kHooks);
+}
+
+void report_escaped_thread_exception() {
+    try {
+        throw;
+    } catch (const FailureStop&) {
+        this_thread::travelling_stop_location().reset();
+    } catch (...) {
+        // The exception does not tell where it was thrown: the test's place stands for it.
+        const std::optional<std::string> text = current_exception_text();
+        FailureStop stop;
+        stop.message = text ? *text : std::string(kNonTextMessage);
+        stop.location = this_thread::test_location().value_or(
+            SourceLocation::from(std::source_location::current()));
+        report_failure(stop);
+    }
+}
+
+}  // namespace run_front_end
