@@ -14,4 +14,9 @@ inline constexpr const char* kTimeUnit = "TESTRUN_TIME_UNIT";
 inline constexpr const char* kTimeIntegration = "TESTRUN_TIME_INTEGRATION";
 inline constexpr const char* kTimeDoctest = "TESTRUN_TIME_DOCTEST";
 
+// The test-sharding protocol of distributed build and test engines: fixed names.
+inline constexpr const char* kTotalShards = "TEST_TOTAL_SHARDS";
+inline constexpr const char* kShardIndex = "TEST_SHARD_INDEX";
+inline constexpr const char* kShardStatusFile = "TEST_SHARD_STATUS_FILE";
+
 }  // namespace run_front_end::env_names

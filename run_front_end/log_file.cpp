@@ -37,6 +37,17 @@ std::variant<LogFile, IoError> LogFile::create(const std::string& path) {
     return LogFile(path, std::move(stream));
 }
 
+IoStatus touch_file(const std::string& path) {
+    errno = 0;
+    const std::ofstream stream(path_from_utf8(path), std::ios::app | std::ios::binary);
+    if (!stream.is_open()) {
+        const int saved_errno = errno;
+        return IoError{IoError::Kind::Os,
+                       "failed to create file '" + path + "': " + last_error_text(saved_errno)};
+    }
+    return IoStatus::success();
+}
+
 IoStatus LogFile::write_line(std::string_view text) {
     std::string line;
     line.reserve(text.size() + 1);

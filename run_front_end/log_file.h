@@ -30,4 +30,8 @@ class LogFile {
     std::ofstream stream_;
 };
 
+// Creates the file at `path` (UTF-8) when it does not exist; an existing file keeps its
+// contents.
+IoStatus touch_file(const std::string& path);
+
 }  // namespace run_front_end

@@ -364,6 +364,36 @@ std::optional<std::uint64_t> shuffle_seed_variable(const Environment& env) {
     return seed.value;
 }
 
+// The shard of a run from the sharding variables: nothing when neither is set. A value that
+// is not a number, a total of 0, an index not below the total, or one variable without the
+// other stops the calling (main) thread with a failure report.
+std::optional<Shard> shard_variables(const Environment& env) {
+    const std::string total_name = env_names::kTotalShards;
+    const std::string index_name = env_names::kShardIndex;
+    const std::optional<std::string> total = env.get(total_name);
+    const std::optional<std::string> index = env.get(index_name);
+    if (!total && !index)
+        return std::nullopt;
+    if (!total || !index) {
+        raise_failure((total ? index_name : total_name) + " is not set, but " +
+                      (total ? total_name : index_name) + " is: set both to run a shard.");
+    }
+    const auto number = [](const std::string& name, const std::string& value) {
+        const UnsignedParse parsed = parse_unsigned_decimal(value);
+        if (!parsed.ok())
+            raise_failure(name + " is `" + value + "`, should be a number.");
+        return parsed.value;
+    };
+    Shard shard{number(total_name, *total), number(index_name, *index)};
+    if (shard.total == 0)
+        raise_failure(total_name + " is `" + *total + "`, should be at least 1.");
+    if (shard.index >= shard.total) {
+        raise_failure(index_name + " is `" + *index + "`, should be below " + total_name + " (`" +
+                      *total + "`).");
+    }
+    return shard;
+}
+
 ParseOutcome derive_options(const Occurrences& seen, const Environment& env, OutputSink& out) {
     RunOptions options;
 
@@ -480,6 +510,12 @@ ParseOutcome derive_options(const Occurrences& seen, const Environment& env, Out
     }
 
     options.show_output = seen.given(kShowOutput);
+
+    // A listing shows the whole selection; only a run is sharded.
+    if (!options.list) {
+        options.shard = shard_variables(env);
+        options.shard_status_file = env.get(env_names::kShardStatusFile);
+    }
 
     if (options.logfile) {
         // The warning is advisory: a failure to write it must not stop the run.

@@ -347,6 +347,12 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         log_file.emplace(std::move(std::get<LogFile>(created)));
     }
 
+    // Says to the engine that started a shard that this program runs shards.
+    if (options.shard_status_file) {
+        if (IoStatus status = touch_file(*options.shard_status_file); !status.ok())
+            return RunResult{status, false};
+    }
+
     const std::uint64_t suite_start = platform::monotonic_nanoseconds();
     RunSelection selection = select_for_run(options, tests);
     std::deque<PendingTest> waiting;

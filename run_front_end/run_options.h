@@ -13,6 +13,13 @@ enum class ReportFormat { Pretty, Terse, Json, Junit };
 enum class ColorMode { Auto, Always, Never };
 enum class IgnoredTests { Exclude, Include, Only };
 
+// One of several shards of a run: of the selection in table order, the tests at positions
+// index, index + total, index + 2 * total, ...
+struct Shard {
+    std::uint64_t total = 1;
+    std::uint64_t index = 0;
+};
+
 // Everything the command line and the environment decide about a run. Built once by
 // parse_options and read-only afterwards.
 struct RunOptions {
@@ -36,6 +43,8 @@ struct RunOptions {
     bool ensure_time = false;
     bool show_output = false;
     bool fail_fast = false;
+    std::optional<Shard> shard;                    // runs only: the sharding variables
+    std::optional<std::string> shard_status_file;  // created to say sharding is supported
 };
 
 }  // namespace run_front_end

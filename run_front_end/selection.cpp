@@ -70,6 +70,15 @@ std::vector<TestDescriptor> select_tests(const RunOptions& options,
 RunSelection select_for_run(const RunOptions& options, std::span<const TestDescriptor> table) {
     RunSelection selection;
     std::vector<TestDescriptor> selected = select_tests(options, table);
+    if (options.shard) {
+        // Every total-th test from the index on, in table order; the others are filtered out.
+        std::vector<TestDescriptor> in_shard;
+        for (std::size_t position = options.shard->index; position < selected.size();
+             position += options.shard->total) {
+            in_shard.push_back(selected[position]);
+        }
+        selected = std::move(in_shard);
+    }
     selection.filtered_out = table.size() - selected.size();
     for (TestDescriptor& descriptor : selected) {
         if (options.run_benchmarks && descriptor.runner.is_benchmark()) {

@@ -40,7 +40,8 @@ struct RunSelection {
     std::size_t selected_count() const { return tests.size() + benchmarks.size(); }
 };
 
-// Selects the tests of a run and splits them into tests and benchmarks.
+// Selects the tests of a run (and of those only its shard, when it is one of several) and
+// splits them into tests and benchmarks.
 RunSelection select_for_run(const RunOptions& options, std::span<const TestDescriptor> table);
 
 // The system clock in nanoseconds since 1970, or nothing when it reads earlier.

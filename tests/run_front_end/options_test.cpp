@@ -432,6 +432,56 @@ TEST(ParseOptions, BadShuffleSeedVariableStopsWithAFailure) {
     }
 }
 
+TEST(ParseOptions, ShardingVariables) {
+    const std::string total = env_names::kTotalShards;
+    const std::string index = env_names::kShardIndex;
+    const std::string status = env_names::kShardStatusFile;
+    {
+        const Parsed none = Parse({});
+        ASSERT_TRUE(std::holds_alternative<RunOptions>(none.outcome));
+        EXPECT_FALSE(std::get<RunOptions>(none.outcome).shard.has_value());
+        EXPECT_FALSE(std::get<RunOptions>(none.outcome).shard_status_file.has_value());
+    }
+    const Parsed sharded = Parse({}, FixedEnvironment{{total, "+4"}, {index, "3"}, {status, "s"}});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(sharded.outcome));
+    const RunOptions& options = std::get<RunOptions>(sharded.outcome);
+    ASSERT_TRUE(options.shard.has_value());
+    EXPECT_EQ(options.shard->total, 4u);
+    EXPECT_EQ(options.shard->index, 3u);
+    EXPECT_EQ(options.shard_status_file, "s");
+    // A listing is never sharded, so bad values do not matter to it.
+    const Parsed listing = Parse({"--list"}, FixedEnvironment{{total, "0"}, {index, "x"}});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(listing.outcome));
+    EXPECT_FALSE(std::get<RunOptions>(listing.outcome).shard.has_value());
+
+    const struct {
+        std::optional<std::string> total_value;
+        std::optional<std::string> index_value;
+        std::string message;
+    } bad[] = {
+        {"three", "0", total + " is `three`, should be a number."},
+        {"3", "-1", index + " is `-1`, should be a number."},
+        {"", "0", total + " is ``, should be a number."},
+        {"0", "0", total + " is `0`, should be at least 1."},
+        {"3", "3", index + " is `3`, should be below " + total + " (`3`)."},
+        {std::nullopt, "0", total + " is not set, but " + index + " is: set both to run a shard."},
+        {"2", std::nullopt, index + " is not set, but " + total + " is: set both to run a shard."},
+    };
+    for (const auto& c : bad) {
+        FixedEnvironment env;
+        if (c.total_value)
+            env.set(total, *c.total_value);
+        if (c.index_value)
+            env.set(index, *c.index_value);
+        try {
+            static_cast<void>(Parse({}, env));
+            ADD_FAILURE() << "no failure raised for " << c.message;
+        } catch (const FailureStop& stop) {
+            EXPECT_EQ(stop.message, c.message);
+        }
+    }
+}
+
 TEST(ParseOptions, BadTimeVariableStopsBeforeLaterChecks) {
     // The time limits are read before the shuffle-seed checks and the other options.
     const FixedEnvironment env =

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -254,6 +255,34 @@ TEST(SelectForRunTest, SplitsTestsFromBenchmarksAndCountsFilteredOut) {
         EXPECT_EQ(selection.selected_count(), c.tests.size() + c.benchmarks.size())
             << c.description;
     }
+}
+
+TEST(SelectForRunTest, ShardsTogetherRunTheSelectionOnceInTableOrder) {
+    const std::vector<TestDescriptor> table = {
+        plain_test("a"), benchmark("b"),        plain_test("c"), plain_test("d"),
+        plain_test("e"), plain_test("skipped"), plain_test("f")};
+    for (std::uint64_t total = 1; total <= 8; ++total) {
+        std::multiset<std::string_view> seen;
+        std::size_t filtered_out = 0;
+        for (std::uint64_t index = 0; index < total; ++index) {
+            RunOptions options;
+            options.skip = {"skipped"};
+            options.shard = Shard{total, index};
+            const RunSelection selection = select_for_run(options, table);
+            const std::vector<std::string_view> names = names_of(selection.tests);
+            EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << total << "/" << index;
+            seen.insert(names.begin(), names.end());
+            EXPECT_EQ(selection.filtered_out, table.size() - names.size());
+            filtered_out += selection.filtered_out;
+        }
+        EXPECT_EQ(seen, (std::multiset<std::string_view>{"a", "b", "c", "d", "e", "f"}))
+            << total << " shards";
+        EXPECT_EQ(filtered_out, total * table.size() - 6);
+    }
+    RunOptions second_of_three;
+    second_of_three.shard = Shard{3, 1};
+    EXPECT_EQ(names_of(select_for_run(second_of_three, table).tests),
+              (std::vector<std::string_view>{"b", "e"}));
 }
 
 std::optional<std::uint64_t> clock_at_fixed_time() {
