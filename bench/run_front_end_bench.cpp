@@ -149,7 +149,8 @@ int suite_main(int argc, char** argv) {
     for (int run = 0; run < repeats; ++run) {
         const double cpu_before = process_cpu_us();
         const Clock::time_point start = Clock::now();
-        run_front_end::run_static_suite(front_end_argc, front_end_args.data(), tests);
+        run_front_end::run_static_suite(front_end_argc, front_end_args.data(),
+                                        run_front_end::TestTable::built_at_run_time(tests));
         walls.push_back(elapsed_us(start, Clock::now()));
         cpus.push_back(process_cpu_us() - cpu_before);
     }

@@ -56,8 +56,7 @@ void run_front_end_main(const std::vector<std::string>& arguments,
 
 }  // namespace
 
-void run_static_suite(int argc, char** argv, std::span<const TestDescriptor> tests,
-                      const RunTuning& tuning) {
+void run_static_suite(int argc, char** argv, TestTable tests, const RunTuning& tuning) {
     platform::initialise_process();
     record_main_thread();
     install_uncatchable_failure_handler();
@@ -65,7 +64,7 @@ void run_static_suite(int argc, char** argv, std::span<const TestDescriptor> tes
     install_thread_inheritance();
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
     try {
-        run_front_end_main(arguments, tests, tuning);
+        run_front_end_main(arguments, tests.tests(), tuning);
     } catch (const FailureStop&) {
         // The main thread stopped; its failure report is already written.
         platform::exit_now(kFailureStatus);

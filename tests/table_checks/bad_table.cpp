@@ -1,0 +1,32 @@
+// A suite whose table breaks the ordering rule, which must not compile: built with
+// UNSORTED_TABLE (two names out of order) or DUPLICATE_NAME (one name twice).
+#include "suite_entry.h"
+#include "test_registration.h"
+
+namespace {
+
+constexpr std::string_view kPath = "tests\\table_checks\\bad_table.cpp";
+constexpr auto kUnit = run_front_end::TestKind::Unit;
+
+TEST(alpha) {}
+TEST(beta) {}
+
+constexpr run_front_end::TestDescriptor bad_tests[] = {
+#if defined(UNSORTED_TABLE)
+    DECLARED_TEST(beta, kUnit, kPath),
+    DECLARED_TEST(alpha, kUnit, kPath),
+#elif defined(DUPLICATE_NAME)
+    DECLARED_TEST(alpha, kUnit, kPath),
+    DECLARED_TEST(alpha, kUnit, kPath),
+#else
+    DECLARED_TEST(alpha, kUnit, kPath),
+    DECLARED_TEST(beta, kUnit, kPath),
+#endif
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    run_front_end::run_static_suite(argc, argv, bad_tests);
+    return 0;
+}
