@@ -82,9 +82,10 @@ stop_wine() {
 }
 
 stage_windows() {
-    build_preset windows
+    # Wine is up before the build, which lists the suites' tests under it for CTest.
     start_wine
     trap stop_wine RETURN
+    build_preset windows
     run_ctest windows
     run_golden build/windows/bin --wine
     section "windows: console colours in a pseudo-terminal"
@@ -97,7 +98,7 @@ sanitized_cases=(default_run faulty_ outcomes_ output_ timing_ abort_ suite_ shu
                  capture_ stop_ json_ junit_ bench_fixture_ threads_)
 
 stage_asan() {
-    build_preset asan
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" build_preset asan
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
         run_ctest asan
@@ -107,18 +108,24 @@ stage_asan() {
 }
 
 stage_tsan() {
-    build_preset tsan
     # The thread sanitizer of this toolchain cannot map its shadow memory when the
-    # kernel randomises addresses with more than 28 bits; run without randomisation then.
+    # kernel randomises addresses with more than 28 bits; run without randomisation then
+    # (the build too: it lists the suites' tests for CTest by running them).
     local rnd_bits
     rnd_bits=$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)
     if ((rnd_bits > 28)) && setarch "$(uname -m)" -R true 2>/dev/null; then
+        section "tsan: configure"
+        cmake --preset tsan
+        section "tsan: build (address randomisation off)"
+        TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
+            setarch "$(uname -m)" -R cmake --build --preset tsan "${build_args[@]}"
         section "tsan: ctest (address randomisation off)"
         TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
             setarch "$(uname -m)" -R ctest --preset tsan
         TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
             setarch "$(uname -m)" -R python3 tools/golden.py --bin build/tsan/bin "${sanitized_cases[@]}"
     else
+        TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" build_preset tsan
         TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" run_ctest tsan
         TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
             run_golden build/tsan/bin "${sanitized_cases[@]}"

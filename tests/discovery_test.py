@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""CTest sees every suite test on its own: the product's three scenarios, and how a
+passing, an ignored and a failing test of a suite look to it.
+
+Runs ctest on a configured and built build directory:
+- `ctest -N` lists the three scenario tests by name;
+- one scenario run through CTest passes;
+- a test whose name holds spaces, quotes, "&" and "<" is listed and runs under that name;
+- of the outcomes fixture (labelled fixture_discovery), `passing` passes, `ignored_plain`
+  is skipped and `failing_equality` fails with its failure report in CTest's output; CTest's
+  own JUnit file (--output-junit) reads as XML with the same three results.
+
+Usage: python3 tests/discovery_test.py BUILD_DIR
+Exit status 0 when everything holds, 1 otherwise.
+"""
+
+from __future__ import annotations
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+SCENARIOS = [
+    "dashboard_refresh_tests_handles_per_card_failure_and_retry",
+    "dashboard_refresh_tests_refresh_all_and_f5_use_same_dispatch_command",
+    "dashboard_refresh_ui_scoped_refresh_keeps_other_cards_interactive",
+]
+
+
+def ctest(build_dir: str, *arguments: str) -> subprocess.CompletedProcess:
+    env = dict(os.environ, WINEDEBUG="-all")
+    return subprocess.run(["ctest", "--test-dir", build_dir, *arguments], capture_output=True,
+                          text=True, errors="replace", env=env, timeout=600)
+
+
+def main(argv: list[str]) -> int:
+    if len(argv) != 1:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build_dir = argv[0]
+    problems = []
+
+    listed = ctest(build_dir, "-N")
+    for name in SCENARIOS:
+        if not re.search(r"Test +#\d+: " + re.escape(name) + r"$", listed.stdout, re.M):
+            problems.append(f"ctest -N does not list {name}")
+
+    one = ctest(build_dir, "-R", "^" + SCENARIOS[2] + "$", "--output-on-failure")
+    if one.returncode != 0 or "100% tests passed, 0 tests failed out of 1" not in one.stdout:
+        problems.append("the scenario did not pass as one CTest test:\n" + one.stdout[-2000:])
+
+    odd_name = 'fixture_reports.dashboard - refresh <all> & "f5"'
+    if not re.search(r"Test +#\d+: " + re.escape(odd_name) + r"$", listed.stdout, re.M):
+        problems.append(f"ctest -N does not list {odd_name}")
+    odd = ctest(build_dir, "-L", "fixture_discovery", "-R", "^" + re.escape(odd_name) + "$")
+    if odd.returncode != 0 or "0 tests failed out of 1" not in odd.stdout:
+        problems.append("the test with an awkward name did not pass:\n" + odd.stdout[-2000:])
+
+    with tempfile.TemporaryDirectory() as scratch:
+        junit = os.path.join(scratch, "ctest.xml")
+        fixture = ctest(build_dir, "-L", "fixture_discovery", "-R",
+                        r"^fixture_outcomes\.(passing|ignored_plain|failing_equality)$",
+                        "--output-on-failure", "--output-junit", junit)
+        out = fixture.stdout
+        expectations = [
+            (r"fixture_outcomes\.passing \.+ +Passed", "passing did not pass"),
+            (r"fixture_outcomes\.ignored_plain \.+\**Skipped", "ignored_plain was not skipped"),
+            (r"fixture_outcomes\.failing_equality \.+\**Failed", "failing_equality did not fail"),
+        ]
+        for pattern, problem in expectations:
+            if not re.search(pattern, out):
+                problems.append(problem + ":\n" + out[-3000:])
+        if "assertion `left == right` failed" not in out:
+            problems.append("the failure report is not in CTest's output:\n" + out[-3000:])
+        if fixture.returncode == 0:
+            problems.append("ctest succeeded although a test failed")
+        try:
+            cases = ElementTree.parse(junit).getroot().iter("testcase")
+            statuses = {case.get("name"): case.get("status") for case in cases}
+        except (OSError, ElementTree.ParseError) as error:
+            problems.append(f"CTest's JUnit file cannot be read: {error}")
+        else:
+            expected = {"fixture_outcomes.passing": "run",
+                        "fixture_outcomes.ignored_plain": "notrun",
+                        "fixture_outcomes.failing_equality": "fail"}
+            if statuses != expected:
+                problems.append(f"CTest's JUnit file holds {statuses}, expected {expected}")
+
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    print("discovery: " + ("ok" if not problems else f"{len(problems)} problems"))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
