@@ -10,6 +10,7 @@
 #include "environment_names.h"
 #include "failure_reports.h"
 #include "number_parsing.h"
+#include "utf8.h"
 
 namespace run_front_end {
 
@@ -171,39 +172,8 @@ std::array<OptionEntry, kEntryCount> build_table() {
 // The byte length of the UTF-8 character that starts at `at` (which must be inside
 // `text`). A byte that does not begin a well-formed sequence counts as one character.
 std::size_t character_length(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 1;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;  // no overlong forms
-        if (lead == 0xED)
-            high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;  // no overlong forms
-        if (lead == 0xF4)
-            high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 1;
-    }
-    if (text.size() - at < length)
-        return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if (next < low || next > high)
-            return 1;
-        low = 0x80;
-        high = 0xBF;
-    }
-    return length;
+    std::size_t end = at;
+    return decode_utf8(text, end).valid ? end - at : 1;
 }
 
 bool is_one_character(std::string_view name) {

@@ -25,6 +25,7 @@
 #include "demangle.h"
 #include "platform.h"
 #include "platform_thread_creation.h"
+#include "utf8.h"
 
 namespace run_front_end::platform {
 namespace {
@@ -113,27 +114,8 @@ std::optional<std::string> environment_variable(std::string_view name) {
         return std::nullopt;
     std::string text(value);
     // Only valid UTF-8 counts as text.
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80                    ? 1
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-        if (length == 0 || i + length > text.size())
-            return std::nullopt;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
-                           (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F))) {
-                return std::nullopt;
-            }
-        }
-        i += length;
-    }
+    if (!is_valid_utf8(text))
+        return std::nullopt;
     return text;
 }
 

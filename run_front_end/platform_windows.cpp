@@ -12,6 +12,7 @@
 #include "demangle.h"
 #include "platform.h"
 #include "platform_thread_creation.h"
+#include "utf8.h"
 #include "windows_api.h"
 
 namespace run_front_end::platform {
@@ -35,22 +36,7 @@ std::optional<std::string> to_utf8(const wchar_t* text, std::size_t length, bool
                 return std::nullopt;
             c = 0xFFFD;
         }
-        const auto push = [&](std::uint32_t byte) { out += static_cast<char>(byte); };
-        if (c < 0x80) {
-            push(c);
-        } else if (c < 0x800) {
-            push(0xC0 | (c >> 6));
-            push(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            push(0xE0 | (c >> 12));
-            push(0x80 | ((c >> 6) & 0x3F));
-            push(0x80 | (c & 0x3F));
-        } else {
-            push(0xF0 | (c >> 18));
-            push(0x80 | ((c >> 12) & 0x3F));
-            push(0x80 | ((c >> 6) & 0x3F));
-            push(0x80 | (c & 0x3F));
-        }
+        append_utf8(out, static_cast<char32_t>(c));
     }
     return out;
 }

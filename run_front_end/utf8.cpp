@@ -77,6 +77,15 @@ void append_utf8(std::string& out, char32_t code_point) {
     }
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        if (!decode_utf8(bytes, position).valid)
+            return false;
+    }
+    return true;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

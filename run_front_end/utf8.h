@@ -20,6 +20,9 @@ struct DecodedCharacter {
 // So E2 82 41 is one invalid unit (E2 82) followed by "A", and ED A0 80 is three.
 DecodedCharacter decode_utf8(std::string_view bytes, std::size_t& position);
 
+// Whether every byte belongs to a well-formed UTF-8 sequence.
+bool is_valid_utf8(std::string_view bytes);
+
 // The bytes decoded as UTF-8, with each maximal subpart of an invalid sequence replaced by
 // one U+FFFD. Valid input comes back unchanged.
 std::string utf8_lossy(std::string_view bytes);
