@@ -53,8 +53,23 @@ void report_escaped_exception(const TestDescriptor& test, const std::optional<st
     report_failure(stop);
 }
 
+// What a worker needs of the options: a copy, since a worker abandoned by a fail-fast stop
+// may outlive the run and its options.
+struct WorkerSettings {
+    bool no_capture = false;
+    std::optional<TimeLimits> time_limits;
+    bool ensure_time = false;
+    bool run_benchmarks = false;
+
+    explicit WorkerSettings(const RunOptions& options)
+        : no_capture(options.no_capture),
+          time_limits(options.time_limits),
+          ensure_time(options.ensure_time),
+          run_benchmarks(options.run_benchmarks) {}
+};
+
 // Runs one test's runner on the calling thread and hands its completion over.
-void run_worker_body(const PendingTest& test, const RunOptions& options,
+void run_worker_body(const PendingTest& test, const WorkerSettings& options,
                      const std::shared_ptr<CompletionChannel>& channel) {
     std::shared_ptr<CaptureBuffer> capture;
     if (!options.no_capture) {
@@ -222,12 +237,11 @@ class Run {
             channel_->send(std::move(completion));
             return;
         }
-        const auto channel = channel_;
-        const RunOptions& options = options_;
         platform::ThreadStart started = platform::start_thread(
-            std::string(test.descriptor.name), worker_stack_size(env_), [test, channel, &options] {
+            std::string(test.descriptor.name), worker_stack_size(env_),
+            [test, channel = channel_, settings = worker_settings_] {
                 this_thread::set_name(std::string(test.descriptor.name));
-                run_worker_body(test, options, channel);
+                run_worker_body(test, settings, channel);
             });
         if (started.thread) {
             running_[test.test_id] = std::move(started.thread);
@@ -237,7 +251,7 @@ class Run {
             // No thread to be had right now: run the test here instead.
             running_[test.test_id] = nullptr;
             const auto previous_capture = this_thread::capture();
-            run_worker_body(test, options_, channel_);
+            run_worker_body(test, worker_settings_, channel_);
             this_thread::set_capture(previous_capture);
             return;
         }
@@ -298,6 +312,7 @@ class Run {
     RunTally tally_;
     std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
     std::map<std::size_t, std::unique_ptr<platform::Thread>> running_;
+    const WorkerSettings worker_settings_{options_};
     bool fail_fast_ = options_.fail_fast;
     bool benchmark_pass_ = false;
     bool stop_for_fail_fast_ = false;

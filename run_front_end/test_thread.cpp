@@ -24,6 +24,16 @@ TestThread::TestThread(std::function<void()> body) : failed_(std::make_shared<bo
         });
 }
 
+TestThread& TestThread::operator=(TestThread&& other) noexcept {
+    if (this != &other) {
+        if (thread_.joinable())
+            thread_.detach();
+        thread_ = std::move(other.thread_);
+        failed_ = std::move(other.failed_);
+    }
+    return *this;
+}
+
 TestThread::~TestThread() {
     if (thread_.joinable())
         thread_.detach();
@@ -32,7 +42,7 @@ TestThread::~TestThread() {
 bool TestThread::join() {
     if (thread_.joinable())
         thread_.join();
-    return !*failed_;
+    return failed_ == nullptr || !*failed_;
 }
 
 }  // namespace run_front_end

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -136,6 +137,29 @@ TEST_F(TestOutput, FailureInATestThreadIsReportedIntoTheBufferAndSeenByJoin) {
     // The starting thread goes on as before.
     print("still here");
     EXPECT_EQ(capture.contents().substr(contents.size()), "still here");
+}
+
+TEST_F(TestOutput, TestThreadsCanBeMovedOntoRunningOnesAndJoinedWhenMovedFrom) {
+    CaptureOnThisThread capture;
+    std::atomic<bool> release{false};
+    TestThread first([&] {
+        while (!release)
+            std::this_thread::yield();
+        print("first;");
+    });
+    TestThread second([] { print("second;"); });
+    // The running first thread is left to finish on its own; the object takes the second.
+    first = std::move(second);
+    EXPECT_TRUE(first.join());
+    EXPECT_TRUE(second.join());  // moved from: nothing to wait for
+    release = true;
+    TestThread moved(std::move(first));
+    EXPECT_TRUE(moved.join());
+    EXPECT_TRUE(first.join());
+    // The released thread still writes into the buffer it shared; wait until it has.
+    while (capture.contents().find("first;") == std::string::npos)
+        std::this_thread::yield();
+    EXPECT_EQ(capture.contents(), "second;first;");
 }
 
 }  // namespace
