@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "console_streams.h"
 #include "environment_names.h"
@@ -57,6 +58,8 @@ class ReportDestination {
     std::shared_ptr<CaptureBuffer> capture_;
 };
 
+std::span<const std::uintptr_t> reporting_routines();
+
 // Writes the report of `stop` on the calling thread, which holds the report lock.
 void write_report_holding_lock(const FailureStop& stop) {
     this_thread::writing_report() = true;
@@ -77,25 +80,12 @@ void write_report_holding_lock(const FailureStop& stop) {
                               "=1` environment variable to display a backtrace\n");
         }
     } else {
-        destination.write(render_stack_trace(*mode));
+        destination.write(render_stack_trace(*mode, reporting_routines()));
     }
     this_thread::writing_report() = false;
 }
 
 }  // namespace
-
-SourceLocation SourceLocation::from(const std::source_location& where) {
-    std::string file = where.file_name();
-    for (char& c : file) {
-        if (c == '/')
-            c = '\\';
-    }
-    return SourceLocation{std::move(file), where.line(), where.column()};
-}
-
-std::string SourceLocation::to_text() const {
-    return file + ":" + std::to_string(line) + ":" + std::to_string(column);
-}
 
 void record_main_thread() {
     g_main_thread_id.store(platform::current_thread_id());
@@ -150,6 +140,24 @@ namespace {
         }
     }
     abort_on_uncatchable_failure(stop);
+}
+
+}  // namespace
+
+namespace {
+
+// The routines of this unit that stand between a failed check and its stack trace.
+std::span<const std::uintptr_t> reporting_routines() {
+    using RaiseWithLocation = void (*)(std::string, const SourceLocation&);
+    using RaiseWithSourcePlace = void (*)(std::string, std::source_location);
+    static const std::uintptr_t routines[] = {
+        reinterpret_cast<std::uintptr_t>(&report_failure),
+        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithLocation>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithSourcePlace>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(&abort_on_uncatchable_failure),
+        reinterpret_cast<std::uintptr_t>(&write_report_holding_lock),
+    };
+    return routines;
 }
 
 }  // namespace

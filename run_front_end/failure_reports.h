@@ -5,18 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "source_location.h"
+
 namespace run_front_end {
-
-// Where a check stands in the source, with the file relative to the project's root and
-// backslash separators.
-struct SourceLocation {
-    std::string file;
-    std::uint32_t line = 0;
-    std::uint32_t column = 0;
-
-    static SourceLocation from(const std::source_location& where);
-    std::string to_text() const;  // "{file}:{line}:{column}"
-};
 
 // The exception that stops a test's thread after a failed check. Only the run front end
 // catches it: the worker of a test, or the program entry for the main thread.

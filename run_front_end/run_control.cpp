@@ -237,12 +237,12 @@ class Run {
             channel_->send(std::move(completion));
             return;
         }
-        platform::ThreadStart started = platform::start_thread(
-            std::string(test.descriptor.name), worker_stack_size(env_),
-            [test, channel = channel_, settings = worker_settings_] {
-                this_thread::set_name(std::string(test.descriptor.name));
-                run_worker_body(test, settings, channel);
-            });
+        platform::ThreadStart started =
+            platform::start_thread(std::string(test.descriptor.name), worker_stack_size(env_),
+                                   [test, channel = channel_, settings = worker_settings_] {
+                                       this_thread::set_name(std::string(test.descriptor.name));
+                                       run_worker_body(test, settings, channel);
+                                   });
         if (started.thread) {
             running_[test.test_id] = std::move(started.thread);
             return;

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "environment_names.h"
-#include "failure_reports.h"
 
 namespace run_front_end {
 namespace {
@@ -243,18 +242,13 @@ std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, 
     return text;
 }
 
-std::string render_stack_trace(StackTraceMode mode) {
+std::string render_stack_trace(StackTraceMode mode,
+                               std::span<const std::uintptr_t> reporting_routines) {
     // The routines between a failed check and this one, for frames without names.
-    using RaiseWithLocation = void (*)(std::string, const SourceLocation&);
-    using RaiseWithSourcePlace = void (*)(std::string, std::source_location);
-    const std::uintptr_t failure_routines[] = {
-        address_of(&platform::capture_stack),
-        address_of(&render_stack_trace),
-        address_of(&report_failure),
-        address_of(static_cast<RaiseWithLocation>(&raise_failure)),
-        address_of(static_cast<RaiseWithSourcePlace>(&raise_failure)),
-        address_of(&abort_on_uncatchable_failure),
-    };
+    std::vector<std::uintptr_t> failure_routines = {address_of(&platform::capture_stack),
+                                                    address_of(&render_stack_trace)};
+    failure_routines.insert(failure_routines.end(), reporting_routines.begin(),
+                            reporting_routines.end());
     const std::size_t depth =
         mode == StackTraceMode::Complete ? kCompleteTraceFrames : kTrimmedTraceFrames;
     return format_stack_trace(platform::capture_stack(depth), mode, failure_routines);

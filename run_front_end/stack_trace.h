@@ -25,8 +25,11 @@ inline constexpr std::size_t kTrimmedTraceFrames = 101;
 inline constexpr std::size_t kCompleteTraceFrames = 1024;
 
 // The calling thread's stack as report text: "stack backtrace:", the frame lines and, when
-// trimmed, the closing note. `mode` is Trimmed or Complete.
-std::string render_stack_trace(StackTraceMode mode);
+// trimmed, the closing note. `mode` is Trimmed or Complete. `reporting_routines` are the
+// start addresses of the caller's routines between the failure and this call, which a
+// trimmed trace leaves out also when their frames have no names.
+std::string render_stack_trace(StackTraceMode mode,
+                               std::span<const std::uintptr_t> reporting_routines = {});
 
 // The text of a trace of `frames` (innermost first), without looking at the stack.
 //

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "failure_reports.h"
+#include "source_location.h"
 
 namespace run_front_end {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exception_names.h"
+#include "failure_reports.h"
 #include "test_output.h"
 #include "thread_context.h"
 
