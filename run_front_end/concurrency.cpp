@@ -17,16 +17,13 @@ constexpr std::size_t kDefaultStackSize = 2 * 1024 * 1024;
 
 // The reserved stack size of worker threads, read once per process.
 std::size_t worker_stack_size(const Environment& env) {
-    static const std::size_t size = [&] {
-        const auto value = env.get(env_names::kStackSize);
-        if (!value)
-            return kDefaultStackSize;
-        const UnsignedParse parsed = parse_unsigned_decimal(*value);
-        if (!parsed.ok() || parsed.value > SIZE_MAX)
-            return kDefaultStackSize;
-        return static_cast<std::size_t>(parsed.value);
-    }();
-    return size;
+    const auto value = env.get(env_names::kStackSize);
+    if (!value)
+        return kDefaultStackSize;
+    const UnsignedParse parsed = parse_unsigned_decimal(*value);
+    if (!parsed.ok() || parsed.value > SIZE_MAX)
+        return kDefaultStackSize;
+    return static_cast<std::size_t>(parsed.value);
 }
 
 std::size_t run_concurrency(const RunOptions& options, const Environment& env) {

@@ -13,7 +13,7 @@ namespace run_front_end {
 std::size_t run_concurrency(const RunOptions& options, const Environment& env);
 
 // The reserved stack size of worker threads from the stack-size variable (default 2 MiB,
-// 0: the system's default), read once per process.
+// 0: the system's default). The run reads it once.
 std::size_t worker_stack_size(const Environment& env);
 
 }  // namespace run_front_end

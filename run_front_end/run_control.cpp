@@ -238,7 +238,7 @@ class Run {
             return;
         }
         platform::ThreadStart started =
-            platform::start_thread(std::string(test.descriptor.name), worker_stack_size(env_),
+            platform::start_thread(std::string(test.descriptor.name), stack_size_,
                                    [test, channel = channel_, settings = worker_settings_] {
                                        this_thread::set_name(std::string(test.descriptor.name));
                                        run_worker_body(test, settings, channel);
@@ -313,6 +313,7 @@ class Run {
     std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
     std::map<std::size_t, std::unique_ptr<platform::Thread>> running_;
     const WorkerSettings worker_settings_{options_};
+    const std::size_t stack_size_ = worker_stack_size(env_);
     bool fail_fast_ = options_.fail_fast;
     bool benchmark_pass_ = false;
     bool stop_for_fail_fast_ = false;

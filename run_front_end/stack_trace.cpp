@@ -11,8 +11,8 @@
 namespace run_front_end {
 namespace {
 
-constexpr int kUnknown = -1;
-std::atomic<int> g_mode{kUnknown};
+// The process's stack-trace mode, set once by the entry.
+std::atomic<StackTraceMode> g_mode{StackTraceMode::Off};
 
 // Routines that run between a failed check and the capture of the stack: the stack
 // capture, the trace, the report, the stop, and the check helpers that call the stop.
@@ -204,15 +204,11 @@ StackTraceMode stack_trace_mode_for(const std::string* value) {
 }
 
 StackTraceMode stack_trace_mode() {
-    int mode = g_mode.load();
-    if (mode != kUnknown)
-        return static_cast<StackTraceMode>(mode);
-    const auto value = platform::environment_variable(env_names::kBacktrace);
-    int chosen = static_cast<int>(stack_trace_mode_for(value ? &*value : nullptr));
-    // When two threads decide at once, the first stored result holds for both.
-    if (!g_mode.compare_exchange_strong(mode, chosen))
-        chosen = mode;
-    return static_cast<StackTraceMode>(chosen);
+    return g_mode.load();
+}
+
+void set_stack_trace_mode(StackTraceMode mode) {
+    g_mode.store(mode);
 }
 
 std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, StackTraceMode mode,

@@ -12,9 +12,10 @@ namespace run_front_end {
 
 enum class StackTraceMode { Off, Trimmed, Complete };
 
-// The process's mode, read from the backtrace variable the first time it is needed and
-// kept for the rest of the process.
+// The process's mode: what the entry set from the backtrace variable when the program
+// started (Off until then).
 StackTraceMode stack_trace_mode();
+void set_stack_trace_mode(StackTraceMode mode);
 
 // The mode a value of the backtrace variable selects (nothing = absent).
 StackTraceMode stack_trace_mode_for(const std::string* value);

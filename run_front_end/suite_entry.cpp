@@ -1,18 +1,21 @@
 #include "suite_entry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "console_streams.h"
 #include "environment.h"
+#include "environment_names.h"
 #include "failure_reports.h"
 #include "listing.h"
 #include "options.h"
 #include "output_sink.h"
 #include "platform.h"
 #include "run_control.h"
+#include "stack_trace.h"
 #include "terminal_colour.h"
 #include "test_output.h"
 #include "thread_inheritance.h"
@@ -30,6 +33,9 @@ constexpr int kFailureStatus = 101;
 void run_front_end_main(const std::vector<std::string>& arguments,
                         std::span<const TestDescriptor> tests, const RunTuning& tuning) {
     const ProcessEnvironment env;
+    // Process settings are read here, once; failure reports from now on follow the mode.
+    const std::optional<std::string> backtrace = env.get(env_names::kBacktrace);
+    set_stack_trace_mode(stack_trace_mode_for(backtrace ? &*backtrace : nullptr));
     StandardOutputSink standard_output;
     ParseOutcome parsed = parse_options(arguments, env, standard_output);
     if (const auto* error = std::get_if<ParseError>(&parsed))

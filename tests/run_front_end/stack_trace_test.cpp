@@ -56,27 +56,14 @@ TEST(StackTraceMode, FollowsTheBacktraceVariable) {
     }
 }
 
-void set_backtrace_variable(const char* value) {
-#ifdef _WIN32
-    _putenv_s(env_names::kBacktrace, value == nullptr ? "" : value);
-#else
-    if (value == nullptr) {
-        unsetenv(env_names::kBacktrace);
-    } else {
-        setenv(env_names::kBacktrace, value, 1);
+TEST(StackTraceMode, IsWhatTheEntrySet) {
+    const StackTraceMode before = stack_trace_mode();
+    for (const StackTraceMode mode :
+         {StackTraceMode::Complete, StackTraceMode::Trimmed, StackTraceMode::Off}) {
+        set_stack_trace_mode(mode);
+        EXPECT_EQ(stack_trace_mode(), mode);
     }
-#endif
-}
-
-TEST(StackTraceMode, IsReadOncePerProcess) {
-    const char* before = std::getenv(env_names::kBacktrace);
-    const std::optional<std::string> saved =
-        before ? std::optional<std::string>(before) : std::nullopt;
-    const StackTraceMode first = stack_trace_mode();
-    // A value that would choose another mode, set after the mode was chosen.
-    set_backtrace_variable(first == StackTraceMode::Complete ? "0" : "full");
-    EXPECT_EQ(stack_trace_mode(), first);
-    set_backtrace_variable(saved ? saved->c_str() : nullptr);
+    set_stack_trace_mode(before);
 }
 
 StackFrame named(std::string symbol) {
