@@ -44,8 +44,16 @@ const T& must_exist(const T* found, std::string_view message,
 }  // namespace run_front_end
 
 // A plain check: "assertion failed: " and the condition as written.
-#define CHECK(condition) \
+#define RFE_CHECK(condition) \
     ::run_front_end::check_that(static_cast<bool>(condition), "assertion failed: " #condition)
 
 // An equality check: the actual value on the left, the expected value on the right.
+#define RFE_CHECK_EQ(actual, ...) ::run_front_end::check_equal((actual), (__VA_ARGS__))
+
+// The short forms, unless a suite switched them off (see test_registration.h).
+#ifndef RFE_NO_SHORT_MACROS
+// Spelled out, not forwarded, so that the condition is quoted exactly as written.
+#define CHECK(condition) \
+    ::run_front_end::check_that(static_cast<bool>(condition), "assertion failed: " #condition)
 #define CHECK_EQ(actual, ...) ::run_front_end::check_equal((actual), (__VA_ARGS__))
+#endif

@@ -83,30 +83,51 @@ constexpr TestDescriptor registered_test(std::string_view name, const TestAttrib
 
 }  // namespace run_front_end
 
+// Every marking has a prefixed form (RFE_TEST, RFE_TEST_SHOULD_FAIL, RFE_TEST_IGNORED,
+// RFE_BENCH, RFE_REGISTERED_TEST, RFE_DECLARED_TEST) and a short one without the prefix.
+// A suite that also includes another library with a TEST macro defines
+// RFE_NO_SHORT_MACROS before including this header and uses the prefixed forms.
+
 // Each marking records the line it stands on; the name follows the marking's "(".
 #define RFE_DECLARE_TEST(name, attributes, marking)                           \
     constexpr ::run_front_end::TestAttributes name##_attributes = attributes; \
     constexpr ::run_front_end::TestPosition name##_position = {               \
         __LINE__, static_cast<std::uint32_t>(sizeof(marking "(")) /* 1-based column */}
-#define TEST(name)                                                 \
-    RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), "TEST"); \
+#define RFE_MARK_TEST(name, marking)                                \
+    RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), marking); \
     void name()
-#define TEST_SHOULD_FAIL(name, ...)                                                        \
-    RFE_DECLARE_TEST(name, ::run_front_end::should_fail(__VA_ARGS__), "TEST_SHOULD_FAIL"); \
+#define RFE_MARK_TEST_SHOULD_FAIL(name, marking, ...)                           \
+    RFE_DECLARE_TEST(name, ::run_front_end::should_fail(__VA_ARGS__), marking); \
     void name()
-#define TEST_IGNORED(name, ...)                                                    \
-    RFE_DECLARE_TEST(name, ::run_front_end::ignored(__VA_ARGS__), "TEST_IGNORED"); \
+#define RFE_MARK_TEST_IGNORED(name, marking, ...)                           \
+    RFE_DECLARE_TEST(name, ::run_front_end::ignored(__VA_ARGS__), marking); \
     void name()
-#define BENCH(name)                                                 \
-    RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), "BENCH"); \
+#define RFE_MARK_BENCH(name, marking)                               \
+    RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), marking); \
     void name(::run_front_end::Bencher& bencher)
+
+#define RFE_TEST(name) RFE_MARK_TEST(name, "RFE_TEST")
+#define RFE_TEST_SHOULD_FAIL(name, ...) \
+    RFE_MARK_TEST_SHOULD_FAIL(name, "RFE_TEST_SHOULD_FAIL", __VA_ARGS__)
+#define RFE_TEST_IGNORED(name, ...) RFE_MARK_TEST_IGNORED(name, "RFE_TEST_IGNORED", __VA_ARGS__)
+#define RFE_BENCH(name) RFE_MARK_BENCH(name, "RFE_BENCH")
 
 // A table entry for a test declared with one of the markings above, whose name stands at
 // `line`:`column` of `source_path`.
-#define REGISTERED_TEST(name, kind, source_path, line, column)                                     \
+#define RFE_REGISTERED_TEST(name, kind, source_path, line, column)                                 \
     ::run_front_end::registered_test(#name, name##_attributes, ::run_front_end::runner_of<name>(), \
                                      kind, source_path, line, column)
 
 // The same, for a test whose marking stands at the start of its line with the name on it.
-#define DECLARED_TEST(name, kind, source_path) \
-    REGISTERED_TEST(name, kind, source_path, name##_position.line, name##_position.column)
+#define RFE_DECLARED_TEST(name, kind, source_path) \
+    RFE_REGISTERED_TEST(name, kind, source_path, name##_position.line, name##_position.column)
+
+#ifndef RFE_NO_SHORT_MACROS
+#define TEST(name) RFE_MARK_TEST(name, "TEST")
+#define TEST_SHOULD_FAIL(name, ...) RFE_MARK_TEST_SHOULD_FAIL(name, "TEST_SHOULD_FAIL", __VA_ARGS__)
+#define TEST_IGNORED(name, ...) RFE_MARK_TEST_IGNORED(name, "TEST_IGNORED", __VA_ARGS__)
+#define BENCH(name) RFE_MARK_BENCH(name, "BENCH")
+#define REGISTERED_TEST(name, kind, source_path, line, column) \
+    RFE_REGISTERED_TEST(name, kind, source_path, line, column)
+#define DECLARED_TEST(name, kind, source_path) RFE_DECLARED_TEST(name, kind, source_path)
+#endif

@@ -3,6 +3,8 @@
 #define main dashboard_suite_main
 #include "dashboard_refresh_tests.cpp"
 #undef main
+// The suite's TEST marking has done its work; GoogleTest's TEST takes the name from here on.
+#undef TEST
 
 #include <gtest/gtest.h>
 
