@@ -6,17 +6,12 @@
 #include "environment.h"
 #include "io_status.h"
 #include "run_options.h"
+#include "run_tuning.h"
 #include "terminal_colour.h"
 #include "test_descriptor.h"
 
 namespace run_front_end {
 
-// Settings of a run that only the project's own fixture suites change.
-struct RunTuning {
-    // A launched test still running this long after its launch is reported as running long
-    // (parallel mode only).
-    std::chrono::milliseconds long_running_after{std::chrono::seconds(60)};
-};
 
 struct RunResult {
     IoStatus status;       // the first I/O error of the run, if any

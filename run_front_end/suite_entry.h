@@ -1,9 +1,6 @@
 #pragma once
 
-#include <span>
-
-#include "run_control.h"
-#include "test_descriptor.h"
+#include "run_tuning.h"
 #include "test_table.h"
 
 namespace run_front_end {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <chrono>
+
+namespace run_front_end {
+
+// Settings of a run that only the project's own fixture suites change.
+struct RunTuning {
+    // A launched test still running this long after its launch is reported as running long
+    // (parallel mode only).
+    std::chrono::milliseconds long_running_after{std::chrono::seconds(60)};
+};
+
+}  // namespace run_front_end
