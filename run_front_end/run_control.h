@@ -12,7 +12,6 @@
 
 namespace run_front_end {
 
-
 struct RunResult {
     IoStatus status;       // the first I/O error of the run, if any
     bool success = false;  // no selected test failed

@@ -13,6 +13,9 @@
 #include "environment.h"
 #include "environment_names.h"
 #include "failure_reports.h"
+#include "help_layout.h"
+#include "help_text.h"
+#include "option_table.h"
 #include "output_sink.h"
 #include "run_options.h"
 
