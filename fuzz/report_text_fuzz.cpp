@@ -22,15 +22,6 @@ void require(bool condition) {
         std::abort();
 }
 
-bool is_valid_utf8(std::string_view text) {
-    std::size_t position = 0;
-    while (position < text.size()) {
-        if (!decode_utf8(text, position).valid)
-            return false;
-    }
-    return true;
-}
-
 bool has_forbidden_xml_character(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
