@@ -58,7 +58,21 @@ class ReportDestination {
     std::shared_ptr<CaptureBuffer> capture_;
 };
 
-std::span<const std::uintptr_t> reporting_routines();
+void write_report_holding_lock(const FailureStop& stop);
+
+// The routines of this unit that stand between a failed check and its stack trace.
+std::span<const std::uintptr_t> reporting_routines() {
+    using RaiseWithLocation = void (*)(std::string, const SourceLocation&);
+    using RaiseWithSourcePlace = void (*)(std::string, std::source_location);
+    static const std::uintptr_t routines[] = {
+        reinterpret_cast<std::uintptr_t>(&report_failure),
+        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithLocation>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithSourcePlace>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(&abort_on_uncatchable_failure),
+        reinterpret_cast<std::uintptr_t>(&write_report_holding_lock),
+    };
+    return routines;
+}
 
 // Writes the report of `stop` on the calling thread, which holds the report lock.
 void write_report_holding_lock(const FailureStop& stop) {
@@ -103,6 +117,14 @@ void report_failure(const FailureStop& stop) {
     write_report_holding_lock(stop);
 }
 
+void report_escaped_exception(const std::optional<std::string>& text) {
+    FailureStop stop;
+    stop.message = text ? *text : std::string(kNonTextMessage);
+    stop.location = this_thread::test_location().value_or(
+        SourceLocation::from(std::source_location::current()));
+    report_failure(stop);
+}
+
 void abort_on_uncatchable_failure(const FailureStop& stop) {
     // Output printed through the C streams so far comes first.
     platform::flush_c_streams();
@@ -140,24 +162,6 @@ namespace {
         }
     }
     abort_on_uncatchable_failure(stop);
-}
-
-}  // namespace
-
-namespace {
-
-// The routines of this unit that stand between a failed check and its stack trace.
-std::span<const std::uintptr_t> reporting_routines() {
-    using RaiseWithLocation = void (*)(std::string, const SourceLocation&);
-    using RaiseWithSourcePlace = void (*)(std::string, std::source_location);
-    static const std::uintptr_t routines[] = {
-        reinterpret_cast<std::uintptr_t>(&report_failure),
-        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithLocation>(&raise_failure)),
-        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithSourcePlace>(&raise_failure)),
-        reinterpret_cast<std::uintptr_t>(&abort_on_uncatchable_failure),
-        reinterpret_cast<std::uintptr_t>(&write_report_holding_lock),
-    };
-    return routines;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ inline constexpr std::string_view kNonTextMessage = "<a failure value that is no
 // Writes the report of `stop` on the calling thread: into its capture buffer when it has
 // one, else to standard error.
 void report_failure(const FailureStop& stop);
+
+// Writes the report of an exception other than a failure stop that left the function of a
+// thread working for a test (its worker, or a thread the test started), with the text it
+// carries, if any. The exception does not say where it was thrown: the test's place stands
+// for the location.
+void report_escaped_exception(const std::optional<std::string>& text);
 
 // Writes the report of a stop that cannot be caught and ends the process by the fast-fail
 // abort. With capture on, the thread's captured output is written to standard output first.

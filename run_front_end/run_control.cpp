@@ -44,15 +44,6 @@ SourceLocation place_of(const TestDescriptor& test) {
     return SourceLocation{std::string(test.source_path), test.start_line, test.start_col};
 }
 
-// Writes the failure report of an exception that left a test's body. The test's own place
-// stands for the location, which the exception does not carry.
-void report_escaped_exception(const TestDescriptor& test, const std::optional<std::string>& text) {
-    FailureStop stop;
-    stop.message = text ? *text : std::string(kNonTextMessage);
-    stop.location = place_of(test);
-    report_failure(stop);
-}
-
 // What a worker needs of the options: a copy, since a worker abandoned by a fail-fast stop
 // may outlive the run and its options.
 struct WorkerSettings {
@@ -99,7 +90,7 @@ void run_worker_body(const PendingTest& test, const WorkerSettings& options,
         // it carries one.
         const std::optional<std::string> text = current_exception_text();
         failure = TestFailure{text, text ? std::string() : current_exception_type_name()};
-        report_escaped_exception(test.descriptor, text);
+        report_escaped_exception(text);
     }
     this_thread::travelling_stop_location().reset();
     std::optional<Duration> exec_time;

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "exception_names.h"
 #include "failure_reports.h"
@@ -60,15 +59,9 @@ void report_escaped_thread_exception() {
     try {
         throw;
     } catch (const FailureStop&) {
-        this_thread::travelling_stop_location().reset();
+        this_thread::travelling_stop_location().reset();  // its report is already written
     } catch (...) {
-        // The exception does not tell where it was thrown: the test's place stands for it.
-        const std::optional<std::string> text = current_exception_text();
-        FailureStop stop;
-        stop.message = text ? *text : std::string(kNonTextMessage);
-        stop.location = this_thread::test_location().value_or(
-            SourceLocation::from(std::source_location::current()));
-        report_failure(stop);
+        report_escaped_exception(current_exception_text());
     }
 }
 
