@@ -31,9 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include "run_front_end/suite_entry.h"
+#include "run_front_end/test_registration.h"
 #include "run_records.h"
-#include "suite_entry.h"
-#include "test_registration.h"
 
 extern char** environ;
 

@@ -12,7 +12,8 @@
 #   asan     native build with address and undefined-behaviour sanitizers, CTest tests
 #   tsan     native build with the thread sanitizer, CTest tests
 #   fuzz     libFuzzer targets built with clang and run briefly (skipped without fuzz/)
-#   format   clang-format check of every C++ source
+#   format   clang-format check of every C++ source; the run front end's include direction
+#            (tools/check_include_direction.py)
 #
 # Missing Debian packages are installed first (tools/install-deps.sh). The first
 # failing stage ends the run with a non-zero status. The last line is
@@ -166,6 +167,8 @@ stage_format() {
     ((${#dirs[@]})) || return 0
     find "${dirs[@]}" -path '*/build' -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) \
         -print0 | sort -z | xargs -0 -r clang-format --dry-run --Werror
+    section "format: the run front end's includes point down its folders"
+    python3 tools/check_include_direction.py run_front_end
 }
 
 # --- driver ---------------------------------------------------------------------

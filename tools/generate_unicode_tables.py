@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates run_front_end/unicode_tables.inc from the Unicode Character Database.
+"""Generates run_front_end/text/unicode_tables.inc from the Unicode Character Database.
 
     python3 tools/generate_unicode_tables.py [UCD_DIR]           write the table source
     python3 tools/generate_unicode_tables.py --check [UCD_DIR]   compare, change nothing
@@ -27,7 +27,7 @@ from pathlib import Path
 
 REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_UCD = Path("/usr/share/unicode")
-DEFAULT_OUTPUT = REPO_ROOT / "run_front_end" / "unicode_tables.inc"
+DEFAULT_OUTPUT = REPO_ROOT / "run_front_end" / "text" / "unicode_tables.inc"
 
 MAX_CODE_POINT = 0x10FFFF
 NOT_PRINTABLE_CATEGORIES = {"Cc", "Cf", "Cs", "Co", "Zl", "Zp", "Zs"}
@@ -186,7 +186,7 @@ def main(argv):
         "--output",
         type=Path,
         default=DEFAULT_OUTPUT,
-        help="table source to write or check (default run_front_end/unicode_tables.inc)",
+        help="table source to write or check (default run_front_end/text/unicode_tables.inc)",
     )
     parser.add_argument(
         "--check",

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "failure_reports.h"
+#include "run_front_end/failure_stop.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A suite whose table breaks the ordering rule, which must not compile: built with
 // UNSORTED_TABLE (two names out of order) or DUPLICATE_NAME (one name twice).
-#include "suite_entry.h"
-#include "test_registration.h"
+#include "run_front_end/suite_entry.h"
+#include "run_front_end/test_registration.h"
 
 namespace {
 

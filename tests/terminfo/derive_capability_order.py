@@ -6,7 +6,7 @@ script takes the capability names from the installed terminfo(5) manual page (th
 tables of boolean, numeric and string capabilities) and lets `tic` show their
 positions: it compiles descriptions in which every capability carries a value that
 identifies it, reads the compiled sections back and prints the three ordered name
-lists as C++ initialiser lists, ready for run_front_end/terminfo_capabilities.cpp.
+lists as C++ initialiser lists, ready for run_front_end/terminal/terminfo_capabilities.cpp.
 
 Usage:
   python3 tests/terminfo/derive_capability_order.py [--man PATH]

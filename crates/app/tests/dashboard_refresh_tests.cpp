@@ -12,10 +12,10 @@
 
 #include "app/dashboard_state.h"
 #include "app/refresh_dispatch.h"
-#include "checked_cell.h"
-#include "checks.h"
-#include "suite_entry.h"
-#include "test_registration.h"
+#include "run_front_end/checked_cell.h"
+#include "run_front_end/checks.h"
+#include "run_front_end/suite_entry.h"
+#include "run_front_end/test_registration.h"
 
 namespace {
 using dashboard::RecipientCard;

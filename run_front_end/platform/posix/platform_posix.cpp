@@ -1,0 +1,423 @@
+// POSIX implementation of the platform interface: a faithful stand-in for the Windows one
+// on Linux (console query = is a terminal; thread id = the kernel's thread id).
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+#include "demangle.h"
+#include "platform.h"
+#include "thread_creation.h"
+#include "utf8.h"
+
+namespace run_front_end::platform {
+namespace {
+
+IoError os_error(int code) {
+    return IoError{IoError::Kind::Os,
+                   std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"};
+}
+
+class PosixThread final : public Thread {
+  public:
+    explicit PosixThread(pthread_t handle) : handle_(handle) {}
+    ~PosixThread() override {
+        if (!joined_)
+            pthread_detach(handle_);
+    }
+    void join() override {
+        if (!joined_)
+            pthread_join(handle_, nullptr);
+        joined_ = true;
+    }
+
+  private:
+    pthread_t handle_;
+    bool joined_ = false;
+};
+
+void* thread_entry(void* argument) {
+    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+    (*body)();
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+struct ExitCleanup {
+    pthread_key_t key;
+    ThreadCleanup cleanup = nullptr;
+};
+
+ExitCleanup& exit_cleanup(ThreadCleanup cleanup) {
+    static ExitCleanup registered = [&] {
+        ExitCleanup made;
+        made.cleanup = cleanup;
+        pthread_key_create(&made.key, cleanup);
+        return made;
+    }();
+    return registered;
+}
+
+}  // namespace
+
+void set_thread_exit_cleanup(ThreadCleanup cleanup, void* value) {
+    pthread_setspecific(exit_cleanup(cleanup).key, value);
+}
+
+void initialise_process() {
+    // A closed pipe must come back as a write error, not end the process.
+    signal(SIGPIPE, SIG_IGN);
+    // A standard stream the process was started without gets /dev/null opened read-only in
+    // its place: writes to it still fail, and a file the run opens later (a log file) cannot
+    // take its number and receive the report.
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", O_RDONLY);
+            if (opened >= 0 && opened != descriptor) {
+                dup2(opened, descriptor);
+                close(opened);
+            }
+        }
+    }
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> result;
+    for (int i = 0; i < argc; ++i)
+        result.emplace_back(argv[i]);
+    return result;
+}
+
+std::optional<std::string> environment_variable(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr)
+        return std::nullopt;
+    std::string text(value);
+    // Only valid UTF-8 counts as text.
+    if (!is_valid_utf8(text))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> home_directory() {
+    auto home = environment_variable("HOME");
+    if (home && home->empty())
+        return std::nullopt;
+    return home;
+}
+
+IoStatus write_standard(StandardStream stream, std::string_view bytes) {
+    const int descriptor = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            // Standard error that cannot be written has nowhere to report to; standard
+            // output that cannot be written (closed, or open only for reading) loses the
+            // report, which is an error like any other failed write.
+            if (errno == EBADF && stream == StandardStream::Error)
+                return IoStatus::success();
+            return os_error(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return IoStatus::success();
+}
+
+void flush_c_streams() {
+    std::fflush(nullptr);
+}
+
+void exit_now(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    flush_c_streams();
+    std::_Exit(status);
+}
+
+void fast_fail_abort() {
+    std::abort();
+}
+
+unsigned processor_count() {
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<unsigned>(count) : 0U;
+}
+
+std::uint64_t current_thread_id() {
+    return static_cast<std::uint64_t>(syscall(SYS_gettid));
+}
+
+ThreadStart start_thread(const std::string& name, std::size_t stack_size,
+                         std::function<void()> body) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    if (stack_size != 0) {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        std::size_t size = std::max(stack_size, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+        size = (size + page - 1) / page * page;
+        pthread_attr_setstacksize(&attributes, size);
+    }
+    // The thread names itself: naming another thread costs a file write, naming oneself
+    // a system call. The kernel keeps at most 15 bytes of a name.
+    auto* argument =
+        new std::function<void()>([short_name = name.substr(0, 15), body = std::move(body)] {
+            pthread_setname_np(pthread_self(), short_name.c_str());
+            body();
+        });
+    pthread_t handle;
+    const int result = pthread_create(&handle, &attributes, &thread_entry, argument);
+    pthread_attr_destroy(&attributes);
+    if (result != 0) {
+        delete argument;
+        return ThreadStart{nullptr,
+                           ThreadStartFailure{result == EAGAIN, os_error(result).description}};
+    }
+    return ThreadStart{std::make_unique<PosixThread>(handle), std::nullopt};
+}
+
+std::uint64_t monotonic_nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::optional<std::uint64_t> system_time_nanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+bool stdout_is_terminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+namespace {
+// A terminal stands in for a console whose default colours are grey on black.
+std::uint16_t g_console_attribute = 0x07;
+}  // namespace
+
+std::optional<std::uint16_t> console_text_attribute() {
+    if (!stdout_is_terminal())
+        return std::nullopt;
+    return g_console_attribute;
+}
+
+void set_console_text_attribute(std::uint16_t attribute) {
+    if (!stdout_is_terminal())
+        return;
+    g_console_attribute = attribute;
+    // Console colour bits (blue 1, green 2, red 4) to the terminal's colour numbers.
+    static constexpr int kToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int foreground = kToAnsi[attribute & 0x7];
+    const int background = kToAnsi[(attribute >> 4) & 0x7];
+    std::string sequence = "\x1b[0;";
+    sequence += std::to_string((attribute & 0x8) != 0 ? 90 + foreground : 30 + foreground);
+    sequence += ';';
+    sequence += std::to_string((attribute & 0x80) != 0 ? 100 + background : 40 + background);
+    sequence += 'm';
+    (void)write_standard(StandardStream::Output, sequence);
+}
+
+namespace {
+
+// The routines of one loaded file's full symbol table. Unlike the dynamic table that the
+// loader searches, it also holds routines that are not exported, such as the test bodies.
+class RoutineTable {
+  public:
+    struct Routine {
+        std::uintptr_t start = 0;
+        std::uintptr_t size = 0;
+        std::size_t name = 0;  // offset in names_
+    };
+
+    // Reads the ELF file at `path`, whose addresses are moved by `bias` once loaded. A file
+    // that cannot be read, or has no full symbol table (a stripped one), gives no routines.
+    RoutineTable(const std::string& path, std::uintptr_t bias) {
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        const auto file_size =
+            static_cast<std::uint64_t>(std::max<std::streamoff>(file.tellg(), 0));
+        // Sizes read from the file are checked against it before anything is allocated.
+        const auto fits = [file_size](std::uint64_t size) { return size <= file_size; };
+        ElfW(Ehdr) header{};
+        if (!read_at(file, 0, &header, sizeof header) ||
+            std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+            header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+            header.e_shentsize != sizeof(ElfW(Shdr)) ||
+            !fits(std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)))) {
+            return;
+        }
+        std::vector<ElfW(Shdr)> sections(header.e_shnum);
+        if (!read_at(file, header.e_shoff, sections.data(), sections.size() * sizeof(ElfW(Shdr))))
+            return;
+        for (const ElfW(Shdr) & table : sections) {
+            if (table.sh_type != SHT_SYMTAB || table.sh_link >= sections.size() ||
+                table.sh_entsize != sizeof(ElfW(Sym))) {
+                continue;
+            }
+            const ElfW(Shdr)& strings = sections[table.sh_link];
+            if (!fits(table.sh_size) || !fits(strings.sh_size))
+                return;
+            std::vector<ElfW(Sym)> symbols(table.sh_size / sizeof(ElfW(Sym)));
+            names_.resize(strings.sh_size);
+            if (!read_at(file, table.sh_offset, symbols.data(),
+                         symbols.size() * sizeof(ElfW(Sym))) ||
+                !read_at(file, strings.sh_offset, names_.data(), names_.size()) || names_.empty() ||
+                names_.back() != '\0') {
+                names_.clear();
+                return;
+            }
+            for (const ElfW(Sym) & symbol : symbols) {
+                if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_shndx != SHN_UNDEF &&
+                    symbol.st_value != 0 && symbol.st_size != 0 && symbol.st_name < names_.size()) {
+                    routines_.push_back(
+                        Routine{bias + symbol.st_value, symbol.st_size, symbol.st_name});
+                }
+            }
+            std::sort(routines_.begin(), routines_.end(),
+                      [](const Routine& a, const Routine& b) { return a.start < b.start; });
+            return;
+        }
+    }
+
+    // The routine that holds `address`, or null.
+    const Routine* find(std::uintptr_t address) const {
+        auto after = std::upper_bound(
+            routines_.begin(), routines_.end(), address,
+            [](std::uintptr_t place, const Routine& routine) { return place < routine.start; });
+        if (after == routines_.begin())
+            return nullptr;
+        const Routine& routine = *(after - 1);
+        return address - routine.start < routine.size ? &routine : nullptr;
+    }
+
+    const char* name(const Routine& routine) const { return names_.c_str() + routine.name; }
+
+  private:
+    static bool read_at(std::ifstream& file, std::uint64_t offset, void* into, std::size_t size) {
+        if (!file.seekg(static_cast<std::streamoff>(offset)))
+            return false;
+        file.read(static_cast<char*>(into), static_cast<std::streamsize>(size));
+        return static_cast<bool>(file);
+    }
+
+    std::vector<Routine> routines_;  // by start
+    std::string names_;
+};
+
+// Fills in the routine that holds the frame's return address: the loader's answer for
+// exported routines, else the file's full symbol table (read once per file).
+void look_up_routine(StackFrame& frame) {
+    // One byte back stays inside the call, even when the call ends its routine.
+    void* const place = reinterpret_cast<void*>(frame.address - 1);
+    Dl_info info{};
+    link_map* module = nullptr;
+    if (dladdr1(place, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0)
+        return;
+    if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
+        frame.symbol = demangle_symbol(info.dli_sname);
+        frame.routine = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+        return;
+    }
+    if (module == nullptr)
+        return;
+    // The program itself has an empty name in the loader's list.
+    const std::string path = module->l_name[0] != '\0' ? module->l_name : "/proc/self/exe";
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<RoutineTable>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& table = tables[path];
+    if (!table)
+        table = std::make_unique<RoutineTable>(path, module->l_addr);
+    if (const RoutineTable::Routine* routine = table->find(frame.address - 1)) {
+        frame.symbol = demangle_symbol(table->name(*routine));
+        frame.routine = routine->start;
+    }
+}
+
+}  // namespace
+
+std::vector<StackFrame> capture_stack(std::size_t max_frames) {
+    std::vector<void*> addresses(max_frames);
+    const int count = backtrace(addresses.data(), static_cast<int>(addresses.size()));
+    std::vector<StackFrame> frames;
+    for (int i = 0; i < count; ++i) {
+        StackFrame frame;
+        frame.address = reinterpret_cast<std::uintptr_t>(addresses[static_cast<std::size_t>(i)]);
+        if (frame.address == 0)
+            break;
+        look_up_routine(frame);
+        frames.push_back(std::move(frame));
+    }
+    // A sanitizer's stand-in for backtrace adds frames of its own inside this routine's.
+    const auto own = std::find_if(frames.begin(), frames.end(), [](const StackFrame& frame) {
+        return frame.routine == reinterpret_cast<std::uintptr_t>(&capture_stack);
+    });
+    if (own != frames.end())
+        frames.erase(frames.begin(), own);
+    return frames;
+}
+
+void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {
+    detail::g_thread_creation_hooks.store(hooks, std::memory_order_release);
+}
+
+}  // namespace run_front_end::platform
+
+// The system's thread creation, intercepted. This definition in the program takes the C
+// library's place for every caller, the C++ runtime's std::thread included (a program's own
+// definitions come first in the dynamic linker's lookup), and hands each creation on to the
+// next definition: a sanitizer's interception of it when one is linked in, else the C
+// library's. Sanitizer runtimes linked into the program itself (clang's) export their
+// interception under the name below.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                                            void*) __attribute__((weak));
+
+namespace {
+
+using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+CreateThread next_create_thread() {
+    static const CreateThread next = [] {
+        if (&__interceptor_pthread_create != nullptr)
+            return &__interceptor_pthread_create;
+        return reinterpret_cast<CreateThread>(dlsym(RTLD_NEXT, "pthread_create"));
+    }();
+    return next;
+}
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*start)(void*), void* argument) noexcept {
+    const CreateThread create = next_create_thread();
+    if (create == nullptr)
+        return EAGAIN;
+    return run_front_end::platform::detail::create_with_hooks(create, thread, attributes, start,
+                                                              argument);
+}

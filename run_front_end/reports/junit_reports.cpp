@@ -1,0 +1,141 @@
+#include "junit_reports.h"
+
+#include "decimal_text.h"
+#include "run_front_end/failure_stop.h"
+#include "xml_text.h"
+
+namespace run_front_end {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::pair<std::string, std::string> doc_names(std::string_view name) {
+    constexpr std::string_view separator = " - ";
+    const std::size_t at = name.find(separator);
+    if (at == std::string_view::npos ||
+        name.find(separator, at + separator.size()) != std::string_view::npos) {
+        raise_failure("doc test name \"" + std::string(name) +
+                      "\" does not hold \" - \" exactly once, between its class and its name");
+    }
+    return {std::string(trimmed(name.substr(0, at))),
+            std::string(trimmed(name.substr(at + separator.size())))};
+}
+
+std::pair<std::string, std::string> unit_names(std::string_view name) {
+    const std::size_t last = name.rfind("::");
+    if (last == std::string_view::npos)
+        return {std::string(kTopLevelUnitClass), std::string(name)};
+    return {std::string(name.substr(0, last)), std::string(name.substr(last + 2))};
+}
+
+// "<testcase classname=\"{prefix}{class}\" name=\"{name}\" time=\"{time}\"", unclosed.
+std::string testcase_open(const TestDescriptor& test, std::string_view class_prefix,
+                          const std::string& time) {
+    const auto [class_name, test_name] = junit_names(test);
+    return "<testcase classname=\"" + std::string(class_prefix) + xml_attribute_text(class_name) +
+           "\" name=\"" + xml_attribute_text(test_name) + "\" time=\"" + time + "\"";
+}
+
+std::string system_out(std::string_view output) {
+    return "<system-out>" + cdata_text(output) + "</system-out>";
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> junit_names(const TestDescriptor& test) {
+    switch (test.test_kind) {
+        case TestKind::Integration:
+            return {"integration", std::string(test.name)};
+        case TestKind::Doc:
+            return doc_names(test.name);
+        case TestKind::Unit:
+            return unit_names(test.name);
+        case TestKind::Unknown:
+            break;
+    }
+    return {"unknown", std::string(test.name)};
+}
+
+IoStatus JunitReportWriter::begin_run(std::size_t, std::optional<std::uint64_t>) {
+    RFE_TRY(out_.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    return out_.flush();
+}
+
+IoStatus JunitReportWriter::test_started(const TestDescriptor&) {
+    return IoStatus::success();
+}
+
+IoStatus JunitReportWriter::test_running_long(const TestDescriptor&) {
+    return IoStatus::success();
+}
+
+IoStatus JunitReportWriter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                                          const std::optional<Duration>& exec_time,
+                                          std::string_view captured_output, const RunTally&) {
+    results_.push_back(
+        Result{test, outcome, exec_time.value_or(Duration{}), std::string(captured_output)});
+    return IoStatus::success();
+}
+
+ReportFormatter::EndResult JunitReportWriter::end_run(const RunTally& tally) {
+    std::string document =
+        "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
+        "errors=\"0\" failures=\"" +
+        std::to_string(tally.failed) + "\" tests=\"" + std::to_string(tally.total) +
+        "\" skipped=\"" + std::to_string(tally.ignored) + "\" >";
+    for (const Result& result : results_) {
+        const std::string time = seconds_decimal(result.duration);
+        const std::string& output = result.captured_output;
+        switch (result.outcome.kind) {
+            case TestOutcome::Ignored:
+                break;
+            case TestOutcome::Passed:
+                document += testcase_open(result.test, "", time);
+                if (output.empty() || !tally.show_output) {
+                    document += "/>";
+                } else {
+                    document += ">" + system_out(output) + "</testcase>";
+                }
+                break;
+            case TestOutcome::Failed:
+            case TestOutcome::FailedWithMessage:
+                document += testcase_open(result.test, "", time) + ">";
+                if (result.outcome.kind == TestOutcome::Failed) {
+                    document += "<failure type=\"assert\"/>";
+                } else {
+                    document += "<failure message=\"" + xml_attribute_text(result.outcome.message) +
+                                "\" type=\"assert\"/>";
+                }
+                if (!output.empty())
+                    document += system_out(output);
+                document += "</testcase>";
+                break;
+            case TestOutcome::TimeLimitExceeded:
+                document += testcase_open(result.test, "", time) +
+                            "><failure type=\"timeout\"/></testcase>";
+                break;
+            case TestOutcome::Benchmarked: {
+                const double total_seconds = result.outcome.figures.total_ns / 1e9;
+                document +=
+                    testcase_open(result.test, "benchmark::", shortest_decimal(total_seconds)) +
+                    " />";
+                break;
+            }
+        }
+    }
+    document += "<system-out/><system-err/></testsuite></testsuites>\n";
+    results_.clear();
+
+    IoStatus status = out_.write(document);
+    if (status.ok())
+        status = out_.flush();
+    return EndResult{std::move(status), tally.failed == 0};
+}
+
+}  // namespace run_front_end

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log_file.h"
+#include "run_front_end/bencher.h"
+#include "run_front_end/test_descriptor.h"
+#include "time_limits.h"
+
+namespace run_front_end {
+
+// How one finished test ended.
+struct TestOutcome {
+    enum Kind { Passed, Failed, FailedWithMessage, Ignored, Benchmarked, TimeLimitExceeded };
+
+    TestOutcome() = default;
+    TestOutcome(Kind outcome_kind, std::string outcome_message = {})  // NOLINT: implicit
+        : kind(outcome_kind), message(std::move(outcome_message)) {}
+
+    Kind kind = Passed;
+    std::string message;       // FailedWithMessage: the reason; Benchmarked: the summary
+    BenchmarkFigures figures;  // Benchmarked only
+
+    bool is_failing() const {
+        return kind == Failed || kind == FailedWithMessage || kind == TimeLimitExceeded;
+    }
+};
+
+// What a worker (or the run, for a test it does not run) hands back, exactly once.
+struct TestCompletion {
+    std::size_t test_id = 0;
+    TestDescriptor descriptor;
+    TestOutcome outcome;
+    std::optional<Duration> exec_time;
+    std::string captured_output;
+};
+
+// A finished test as the closing sections show it.
+struct ReportedTest {
+    TestDescriptor descriptor;
+    std::string captured_output;
+};
+
+// The counts and lists of one run, owned by the run thread.
+struct RunTally {
+    std::size_t total = 0;
+    std::size_t passed = 0;
+    std::size_t failed = 0;
+    std::size_t ignored = 0;
+    std::size_t measured = 0;
+    std::size_t filtered_out = 0;
+    std::vector<ReportedTest> successes;
+    std::vector<ReportedTest> failures;
+    std::vector<ReportedTest> ignores;
+    std::vector<ReportedTest> time_failures;
+    std::optional<Duration> suite_time;
+    bool show_output = false;
+
+    std::size_t current_test_count() const { return passed + failed + ignored + measured; }
+};
+
+}  // namespace run_front_end

@@ -1,0 +1,185 @@
+#include "failure_reports.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "console_streams.h"
+#include "environment_names.h"
+#include "output_capture.h"
+#include "platform.h"
+#include "run_front_end/test_output.h"
+#include "stack_trace.h"
+#include "thread_context.h"
+
+namespace run_front_end {
+namespace {
+
+// Process-wide state of failure reports.
+std::mutex g_report_lock;                        // one report (and its trace) at a time
+std::atomic<bool> g_first_report_note{true};     // cleared by the report that writes the note
+std::atomic<std::uint64_t> g_main_thread_id{0};  // recorded at start-up
+
+std::string thread_number() {
+    const std::uint64_t id = platform::current_thread_id();
+    if (id != 0)
+        return std::to_string(id);
+    static std::atomic<std::uint64_t> next_number{1};
+    thread_local const std::uint64_t number = next_number.fetch_add(1);
+    return std::to_string(number);
+}
+
+std::string thread_name() {
+    if (const auto& name = this_thread::name())
+        return *name;
+    if (platform::current_thread_id() == g_main_thread_id.load())
+        return "main";
+    return "<unnamed>";
+}
+
+// Writes to the thread's capture buffer when it has one, else unbuffered to standard error.
+class ReportDestination {
+  public:
+    ReportDestination() : capture_(this_thread::set_capture(nullptr)) {}
+    ~ReportDestination() { this_thread::set_capture(std::move(capture_)); }
+    ReportDestination(const ReportDestination&) = delete;
+    ReportDestination& operator=(const ReportDestination&) = delete;
+
+    void write(std::string_view bytes) {
+        if (capture_) {
+            capture_->append(bytes);
+        } else {
+            (void)console::write(platform::StandardStream::Error, bytes);
+        }
+    }
+
+  private:
+    std::shared_ptr<CaptureBuffer> capture_;
+};
+
+void write_report_holding_lock(const FailureStop& stop);
+
+// The routines of this unit that stand between a failed check and its stack trace.
+std::span<const std::uintptr_t> reporting_routines() {
+    using RaiseWithLocation = void (*)(std::string, const SourceLocation&);
+    using RaiseWithSourcePlace = void (*)(std::string, std::source_location);
+    static const std::uintptr_t routines[] = {
+        reinterpret_cast<std::uintptr_t>(&report_failure),
+        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithLocation>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithSourcePlace>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(&abort_on_uncatchable_failure),
+        reinterpret_cast<std::uintptr_t>(&write_report_holding_lock),
+    };
+    return routines;
+}
+
+// Writes the report of `stop` on the calling thread, which holds the report lock.
+void write_report_holding_lock(const FailureStop& stop) {
+    this_thread::writing_report() = true;
+    // A stop that cannot be caught comes from the runtime's own checks and carries no trace;
+    // one raised while another stop unwinds this thread's stack gets the complete trace.
+    std::optional<StackTraceMode> mode;
+    if (stop.catchable) {
+        mode = std::uncaught_exceptions() > 0 ? StackTraceMode::Complete : stack_trace_mode();
+    }
+    ReportDestination destination;
+    destination.write("\nthread '" + thread_name() + "' (" + thread_number() + ") panicked at " +
+                      stop.location.to_text() + ":\n" + stop.message + "\n");
+    if (!mode) {
+        // No trace and no note.
+    } else if (*mode == StackTraceMode::Off) {
+        if (g_first_report_note.exchange(false)) {
+            destination.write(std::string("note: run with `") + env_names::kBacktrace +
+                              "=1` environment variable to display a backtrace\n");
+        }
+    } else {
+        destination.write(render_stack_trace(*mode, reporting_routines()));
+    }
+    this_thread::writing_report() = false;
+}
+
+}  // namespace
+
+void record_main_thread() {
+    g_main_thread_id.store(platform::current_thread_id());
+}
+
+void report_failure(const FailureStop& stop) {
+    if (this_thread::writing_report()) {
+        // A stop while this thread writes a report: no second report, end the process.
+        std::string text = "panicked at " + stop.location.to_text() + ":\n" + stop.message +
+                           "\nthread panicked while processing panic. aborting.\n";
+        (void)console::write(platform::StandardStream::Error, text);
+        platform::fast_fail_abort();
+    }
+    std::lock_guard<std::mutex> guard(g_report_lock);
+    write_report_holding_lock(stop);
+}
+
+void report_escaped_exception(const std::optional<std::string>& text) {
+    FailureStop stop;
+    stop.message = text ? *text : std::string(kNonTextMessage);
+    stop.location = this_thread::test_location().value_or(
+        SourceLocation::from(std::source_location::current()));
+    report_failure(stop);
+}
+
+void abort_on_uncatchable_failure(const FailureStop& stop) {
+    // Output printed through the C streams so far comes first.
+    platform::flush_c_streams();
+    // Once a report in progress is done, this thread holds the report lock and both console
+    // streams until the process ends: nothing of another thread comes after its output, its
+    // report or the abort line, nor in between.
+    if (!this_thread::writing_report())
+        g_report_lock.lock();
+    console::hold();
+    flush_captured_output_to_stdout();
+    write_report_holding_lock(stop);
+    (void)console::write(platform::StandardStream::Error,
+                         "thread caused non-unwinding panic. aborting.\n");
+    platform::fast_fail_abort();
+}
+
+namespace {
+
+[[noreturn]] void on_terminate() {
+    FailureStop stop{"panic in a function that cannot unwind",
+                     SourceLocation::from(std::source_location::current()), false};
+    if (const auto& travelling = this_thread::travelling_stop_location()) {
+        stop.location = *travelling;
+    }
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const FailureStop& travelling) {
+            // The stop's own report is written; this one tells where it was stopped.
+            stop.location = travelling.location;
+        } catch (const std::exception& error) {
+            stop.message = std::string("uncaught exception: ") + error.what();
+        } catch (...) {
+            stop.message = "uncaught exception of a type that is not a text";
+        }
+    }
+    abort_on_uncatchable_failure(stop);
+}
+
+}  // namespace
+
+void install_uncatchable_failure_handler() {
+    std::set_terminate(&on_terminate);
+}
+
+void raise_failure(std::string message, const SourceLocation& location) {
+    FailureStop stop{std::move(message), location, true};
+    report_failure(stop);
+    this_thread::travelling_stop_location() = location;
+    throw stop;
+}
+
+void raise_failure(std::string message, std::source_location where) {
+    raise_failure(std::move(message), SourceLocation::from(where));
+}
+
+}  // namespace run_front_end

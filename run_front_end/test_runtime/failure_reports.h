@@ -1,0 +1,34 @@
+#pragma once
+
+// The test runtime: what a test's thread carries (its test, its capture buffer), and the
+// failure reports, stack traces and thread hand-over that stop and describe a failing test.
+
+#include <optional>
+#include <string>
+
+#include "run_front_end/failure_stop.h"
+
+namespace run_front_end {
+
+// Writes the report of `stop` on the calling thread: into its capture buffer when it has
+// one, else to standard error.
+void report_failure(const FailureStop& stop);
+
+// Writes the report of an exception other than a failure stop that left the function of a
+// thread working for a test (its worker, or a thread the test started), with the text it
+// carries, if any. The exception does not say where it was thrown: the test's place stands
+// for the location.
+void report_escaped_exception(const std::optional<std::string>& text);
+
+// Writes the report of a stop that cannot be caught and ends the process by the fast-fail
+// abort. With capture on, the thread's captured output is written to standard output first.
+[[noreturn]] void abort_on_uncatchable_failure(const FailureStop& stop);
+
+// Makes the process's termination handler report an exception that leaves a function that
+// must not be left (or one nobody catches) as a stop that cannot be caught.
+void install_uncatchable_failure_handler();
+
+// Records the calling thread as the main thread. Called once at start-up.
+void record_main_thread();
+
+}  // namespace run_front_end

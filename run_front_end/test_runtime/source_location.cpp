@@ -1,0 +1,20 @@
+#include "run_front_end/source_location.h"
+
+#include <utility>
+
+namespace run_front_end {
+
+SourceLocation SourceLocation::from(const std::source_location& where) {
+    std::string file = where.file_name();
+    for (char& c : file) {
+        if (c == '/')
+            c = '\\';
+    }
+    return SourceLocation{std::move(file), where.line(), where.column()};
+}
+
+std::string SourceLocation::to_text() const {
+    return file + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+}  // namespace run_front_end

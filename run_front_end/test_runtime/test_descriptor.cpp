@@ -1,0 +1,12 @@
+#include "run_front_end/test_descriptor.h"
+
+namespace run_front_end {
+
+RunnerOutcome check_termination(std::int32_t status) {
+    if (status == 0)
+        return std::nullopt;
+    return "the test returned a termination value with a non-zero status code (" +
+           std::to_string(status) + ") which indicates a failure";
+}
+
+}  // namespace run_front_end

@@ -1,0 +1,48 @@
+#include "run_front_end/test_thread.h"
+
+#include <cxxabi.h>
+
+#include "run_front_end/failure_stop.h"
+#include "thread_context.h"
+#include "thread_inheritance.h"
+
+namespace run_front_end {
+
+TestThread::TestThread(std::function<void()> body) : failed_(std::make_shared<bool>(false)) {
+    thread_ =
+        std::thread([body = std::move(body), capture = this_thread::capture(), failed = failed_] {
+            this_thread::set_capture(capture);
+            try {
+                body();
+            } catch (const abi::__forced_unwind&) {
+                throw;  // the thread is being cancelled or exits
+            } catch (...) {
+                *failed = true;
+                report_escaped_thread_exception();
+            }
+            this_thread::set_capture(nullptr);
+        });
+}
+
+TestThread& TestThread::operator=(TestThread&& other) noexcept {
+    if (this != &other) {
+        if (thread_.joinable())
+            thread_.detach();
+        thread_ = std::move(other.thread_);
+        failed_ = std::move(other.failed_);
+    }
+    return *this;
+}
+
+TestThread::~TestThread() {
+    if (thread_.joinable())
+        thread_.detach();
+}
+
+bool TestThread::join() {
+    if (thread_.joinable())
+        thread_.join();
+    return failed_ == nullptr || !*failed_;
+}
+
+}  // namespace run_front_end

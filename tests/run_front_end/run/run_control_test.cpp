@@ -1,0 +1,639 @@
+#include "run_control.h"
+#include "concurrency.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "environment.h"
+#include "environment_names.h"
+#include "output_sink.h"
+#include "run_front_end/failure_stop.h"
+#include "run_front_end/test_output.h"
+#include "terminal_colour.h"
+#include "thread_context.h"
+
+namespace run_front_end {
+namespace {
+
+// How often each runner below has run.
+std::atomic<int> g_passes_runs{0};
+std::atomic<int> g_fails_runs{0};
+std::atomic<int> g_counted_runs{0};
+
+void reset_runs() {
+    g_passes_runs = 0;
+    g_fails_runs = 0;
+    g_counted_runs = 0;
+}
+
+RunnerOutcome passes() {
+    ++g_passes_runs;
+    return std::nullopt;
+}
+
+RunnerOutcome fails() {
+    ++g_fails_runs;
+    print("b says hi\n");
+    raise_failure("broke", SourceLocation{"tests\\t.cpp", 1, 1});
+}
+
+RunnerOutcome returns_failure_text() {
+    return std::string("the body ended with status 1");
+}
+
+RunnerOutcome throws_exception() {
+    throw std::out_of_range("out of range");
+}
+
+RunnerOutcome prints_hello() {
+    print("hello\n");
+    return std::nullopt;
+}
+
+RunnerOutcome counted() {
+    ++g_counted_runs;
+    return std::nullopt;
+}
+
+// Holds the runner `waits_for_release` until the test opens it.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable opened_signal;
+    bool opened = false;
+
+    void open() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            opened = true;
+        }
+        opened_signal.notify_all();
+    }
+    void close() {
+        std::lock_guard<std::mutex> guard(lock);
+        opened = false;
+    }
+    void wait() {
+        std::unique_lock<std::mutex> guard(lock);
+        opened_signal.wait(guard, [&] { return opened; });
+    }
+};
+Gate g_gate;
+
+RunnerOutcome waits_for_release() {
+    g_gate.wait();
+    return std::nullopt;
+}
+
+TestDescriptor described(std::string_view name, RunnerOutcome (*runner)()) {
+    TestDescriptor test;
+    test.name = name;
+    test.test_kind = TestKind::Integration;
+    test.source_path = "t.cpp";
+    test.start_line = 4;
+    test.start_col = 2;
+    test.runner.test = runner;
+    return test;
+}
+
+TestDescriptor expecting_failure(TestDescriptor test) {
+    test.should_panic = {FailureExpectation::Expected, {}};
+    return test;
+}
+
+TestDescriptor ignored(TestDescriptor test, std::optional<std::string_view> message) {
+    test.ignore = true;
+    test.ignore_message = message;
+    return test;
+}
+
+// One test for every way a test can end, and one the options filter out.
+std::vector<TestDescriptor> mixed_table() {
+    return {
+        described("a_passes", passes),
+        described("b_fails", fails),
+        expecting_failure(described("c_no_panic", passes)),
+        ignored(described("d_ignored", counted), "later"),
+        described("e_returns_text", returns_failure_text),
+        described("f_throws", throws_exception),
+        described("z_skipped", counted),
+    };
+}
+
+RunOptions serial_options() {
+    RunOptions options;
+    options.test_threads = 1;
+    options.skip = {"z_"};
+    return options;
+}
+
+struct RunOutput {
+    RunResult result;
+    std::string text;
+};
+
+RunOutput run(const RunOptions& options, const std::vector<TestDescriptor>& tests,
+              const RunTuning& tuning = {}) {
+    const FixedEnvironment env;
+    MemorySink sink;
+    PlainTerminal terminal(sink);
+    RunResult result = run_suite(options, tests, env, terminal, false, tuning);
+    return RunOutput{std::move(result), sink.text()};
+}
+
+// The run time and test times replaced by T.
+std::string without_times(const std::string& text) {
+    const std::regex run_time("finished in [0-9]+\\.[0-9]{2}s");
+    const std::regex test_time("<[0-9]+\\.[0-9]{3}s>");
+    return std::regex_replace(std::regex_replace(text, run_time, "finished in T"), test_time,
+                              "<T>");
+}
+
+// Cuts what lies between `start` and the next `end` out of `text`, puts `placeholder` in
+// its place and returns what was cut.
+std::string cut_out(std::string& text, std::string_view start, std::string_view end,
+                    std::string_view placeholder) {
+    const std::size_t from = text.find(start);
+    if (from == std::string::npos)
+        return "<start not found>";
+    const std::size_t begin = from + start.size();
+    const std::size_t until = text.find(end, begin);
+    if (until == std::string::npos)
+        return "<end not found>";
+    std::string cut = text.substr(begin, until - begin);
+    text.replace(begin, until - begin, placeholder);
+    return cut;
+}
+
+std::string temp_path(std::string_view leaf) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path directory =
+        std::filesystem::path(::testing::TempDir()) / ("run_control_" + std::string(info->name()));
+    std::filesystem::create_directories(directory);
+    return (directory / leaf).string();
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const char* const kMixedSummary =
+    "test result: FAILED. 1 passed; 4 failed; 1 ignored; 0 measured; 1 filtered out; finished in ";
+
+TEST(RunControl, SerialRunReportsEveryOutcomeAndTheClosingSections) {
+    reset_runs();
+    RunOptions options = serial_options();
+    options.logfile = temp_path("run.log");
+    const RunOutput output = run(options, mixed_table());
+    ASSERT_TRUE(output.result.status.ok());
+    EXPECT_FALSE(output.result.success);
+
+    std::string text = without_times(output.text);
+    // The failure reports are the captured output of their tests.
+    const std::string b_output =
+        cut_out(text, "---- b_fails stdout ----\n", "\n---- c_no_panic", "<b>");
+    EXPECT_EQ(b_output.rfind("b says hi\n\nthread 'b_fails' (", 0), 0U) << b_output;
+    EXPECT_NE(b_output.find(") panicked at tests\\t.cpp:1:1:\nbroke\n"), std::string::npos)
+        << b_output;
+    const std::string f_output =
+        cut_out(text, "---- f_throws stdout ----\n", "\n\nfailures:\n    ", "<f>");
+    EXPECT_EQ(f_output.rfind("\nthread 'f_throws' (", 0), 0U) << f_output;
+    EXPECT_NE(f_output.find(") panicked at t.cpp:4:2:\nout of range\n"), std::string::npos)
+        << f_output;
+
+    EXPECT_EQ(text,
+              "\nrunning 6 tests\n"
+              "test a_passes ... ok\n"
+              "test b_fails ... FAILED\n"
+              "test c_no_panic - should panic ... FAILED\n"
+              "test d_ignored ... ignored, later\n"
+              "test e_returns_text ... FAILED\n"
+              "test f_throws ... FAILED\n"
+              "\nfailures:\n\n"
+              "---- b_fails stdout ----\n<b>\n"
+              "---- c_no_panic stdout ----\nnote: test did not panic as expected at t.cpp:4:2\n"
+              "---- f_throws stdout ----\n<f>\n"
+              "\nfailures:\n    b_fails\n    c_no_panic\n    e_returns_text\n    f_throws\n"
+              "\ntest result: FAILED. 1 passed; 4 failed; 1 ignored; 0 measured; 1 filtered out; "
+              "finished in T\n\n");
+
+    EXPECT_EQ(file_text(*options.logfile),
+              "ok a_passes\n"
+              "failed b_fails\n"
+              "failed: test did not panic as expected at t.cpp:4:2 c_no_panic\n"
+              "ignored: later d_ignored\n"
+              "failed e_returns_text\n"
+              "failed f_throws\n");
+    // The ignored and the filtered-out test never ran.
+    EXPECT_EQ(g_counted_runs, 0);
+}
+
+TEST(RunControl, TallyAndSuccessInEveryFormatAndConcurrency) {
+    const std::vector<TestDescriptor> mixed = mixed_table();
+    const std::vector<TestDescriptor> passing = {
+        described("a_passes", passes),
+        ignored(described("b_ignored", counted), std::nullopt),
+    };
+    struct Case {
+        const char* what;
+        std::vector<TestDescriptor> tests;
+        std::vector<std::string> filters;
+        bool success;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"mixed",
+         mixed,
+         {},
+         false,
+         "FAILED. 1 passed; 4 failed; 1 ignored; 0 measured; 1 filtered out"},
+        {"passed and ignored",
+         passing,
+         {},
+         true,
+         "ok. 1 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out"},
+        {"only ignored",
+         passing,
+         {"b_"},
+         true,
+         "ok. 0 passed; 0 failed; 1 ignored; 0 measured; 1 filtered out"},
+        {"nothing selected",
+         mixed,
+         {"no such test"},
+         true,
+         "ok. 0 passed; 0 failed; 0 ignored; 0 measured; 7 filtered out"},
+    };
+    for (const ReportFormat format : {ReportFormat::Pretty, ReportFormat::Terse}) {
+        for (const std::uint64_t threads : {1U, 3U}) {
+            for (const Case& c : cases) {
+                RunOptions options = serial_options();
+                options.format = format;
+                options.test_threads = threads;
+                options.filters = c.filters;
+                if (c.filters.empty() && c.tests.size() == mixed.size())
+                    options.skip = {"z_"};
+                const RunOutput output = run(options, c.tests);
+                const std::string where = std::string(c.what) + ", " +
+                                          (format == ReportFormat::Terse ? "terse" : "pretty") +
+                                          ", threads " + std::to_string(threads);
+                ASSERT_TRUE(output.result.status.ok()) << where;
+                EXPECT_EQ(output.result.success, c.success) << where;
+                EXPECT_NE(output.text.find("\ntest result: " + c.summary + "; finished in "),
+                          std::string::npos)
+                    << where << "\n"
+                    << output.text;
+            }
+        }
+    }
+}
+
+TEST(RunControl, ParallelRunReportsEveryTestOnce) {
+    RunOptions options = serial_options();
+    options.test_threads = 3;
+    const RunOutput output = run(options, mixed_table());
+    ASSERT_TRUE(output.result.status.ok());
+    EXPECT_FALSE(output.result.success);
+    const std::vector<std::string> lines = {
+        "test a_passes ... ok\n",
+        "test b_fails ... FAILED\n",
+        "test c_no_panic - should panic ... FAILED\n",
+        "test d_ignored ... ignored, later\n",
+        "test e_returns_text ... FAILED\n",
+        "test f_throws ... FAILED\n",
+    };
+    const std::size_t summary = output.text.find(kMixedSummary);
+    ASSERT_NE(summary, std::string::npos) << output.text;
+    for (const std::string& line : lines) {
+        const std::size_t at = output.text.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        EXPECT_LT(at, summary) << line;
+        EXPECT_EQ(output.text.find(line, at + 1), std::string::npos) << line;
+    }
+    EXPECT_EQ(output.text.find("z_skipped"), std::string::npos);
+}
+
+TEST(RunControl, BenchWithoutTestReportsEveryTestIgnored) {
+    reset_runs();
+    RunOptions options = serial_options();
+    options.run_tests = false;
+    options.run_benchmarks = true;
+    const std::vector<TestDescriptor> tests = {
+        described("a_passes", passes),
+        described("b_fails", fails),
+        described("c_counted", counted),
+    };
+    const RunOutput output = run(options, tests);
+    ASSERT_TRUE(output.result.status.ok());
+    EXPECT_TRUE(output.result.success);
+    EXPECT_EQ(without_times(output.text),
+              "\nrunning 3 tests\n"
+              "test a_passes ... ignored\n"
+              "test b_fails ... ignored\n"
+              "test c_counted ... ignored\n"
+              "\ntest result: ok. 0 passed; 0 failed; 3 ignored; 0 measured; 0 filtered out; "
+              "finished in T\n\n");
+    EXPECT_EQ(g_passes_runs + g_fails_runs + g_counted_runs, 0);
+}
+
+TEST(RunControl, FailFastSerialStopsAfterTheFirstFailure) {
+    reset_runs();
+    RunOptions options = serial_options();
+    options.fail_fast = true;
+    options.logfile = temp_path("run.log");
+    const std::vector<TestDescriptor> tests = {
+        described("a_passes", passes),
+        described("b_fails", fails),
+        described("c_counted", counted),
+    };
+    const RunOutput output = run(options, tests);
+    ASSERT_TRUE(output.result.status.ok());
+    EXPECT_FALSE(output.result.success);
+    std::string text = without_times(output.text);
+    cut_out(text, "---- b_fails stdout ----\n", "\n\nfailures:\n    ", "<b>");
+    EXPECT_EQ(text,
+              "\nrunning 3 tests\n"
+              "test a_passes ... ok\n"
+              "test b_fails ... FAILED\n"
+              "\nfailures:\n\n---- b_fails stdout ----\n<b>\n\nfailures:\n    b_fails\n"
+              "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; "
+              "finished in T\n\n");
+    EXPECT_EQ(file_text(*options.logfile), "ok a_passes\nfailed b_fails\n");
+    EXPECT_EQ(g_counted_runs, 0);
+}
+
+TEST(RunControl, FailFastParallelAbandonsTheTestsStillRunning) {
+    reset_runs();
+    g_gate.close();
+    // Abandoned workers may still read the options after the run returned.
+    static RunOptions options = [] {
+        RunOptions parallel = serial_options();
+        parallel.fail_fast = true;
+        parallel.test_threads = 2;
+        return parallel;
+    }();
+    const std::vector<TestDescriptor> tests = {
+        described("a_fails", fails),
+        described("b_waits", waits_for_release),
+        described("c_counted", counted),
+    };
+    const RunOutput output = run(options, tests);
+    g_gate.open();
+    ASSERT_TRUE(output.result.status.ok());
+    EXPECT_FALSE(output.result.success);
+    EXPECT_NE(output.text.find("\nrunning 3 tests\ntest a_fails ... FAILED\n\nfailures:\n"),
+              std::string::npos)
+        << output.text;
+    EXPECT_NE(output.text.find("\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; "
+                               "0 filtered out; finished in "),
+              std::string::npos)
+        << output.text;
+    EXPECT_EQ(output.text.find("b_waits"), std::string::npos) << output.text;
+    EXPECT_EQ(g_counted_runs, 0);
+}
+
+TEST(RunControl, LogFileShowsTimesAndTimeLimitFailures) {
+    const std::string path = temp_path("times.log");
+    std::ofstream(path) << "left over from an earlier run\n";
+    RunOptions options = serial_options();
+    options.logfile = path;
+    options.time_limits = TimeLimits{};
+    options.time_limits->unit = {Duration(0), Duration(0)};  // every unit test is too slow
+    options.ensure_time = true;
+    TestDescriptor timed = described("g_timed", passes);
+    timed.test_kind = TestKind::Unit;
+    const std::vector<TestDescriptor> tests = {
+        described("a_passes", passes),
+        described("b_fails", fails),
+        ignored(described("d_ignored", counted), std::nullopt),
+        timed,
+    };
+    const RunOutput output = run(options, tests);
+    ASSERT_TRUE(output.result.status.ok());
+    EXPECT_FALSE(output.result.success);
+    EXPECT_EQ(without_times(file_text(path)),
+              "ok a_passes <T>\n"
+              "failed b_fails <T>\n"
+              "ignored d_ignored\n"
+              "failed (time limit exceeded) g_timed <T>\n");
+    const std::string text = without_times(output.text);
+    EXPECT_NE(text.find("test g_timed ... FAILED (time limit exceeded) <T>\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n"
+                        "    g_timed\n\ntest result: FAILED. 1 passed; 2 failed; 1 ignored;"),
+              std::string::npos)
+        << text;
+}
+
+TEST(RunControl, LogFileThatCannotBeCreatedStopsTheRunBeforeAnythingIsWritten) {
+    reset_runs();
+    RunOptions options = serial_options();
+    options.logfile = temp_path("no such directory") + "/run.log";
+    const RunOutput output = run(options, {described("c_counted", counted)});
+    ASSERT_FALSE(output.result.status.ok());
+    EXPECT_FALSE(output.result.status.error().description.empty());
+    EXPECT_FALSE(output.result.success);
+    EXPECT_EQ(output.text, "");
+    EXPECT_EQ(g_counted_runs, 0);
+}
+
+#ifndef _WIN32
+TEST(RunControl, LogWriteErrorStopsTheRunBeforeTheResultIsReported) {
+    reset_runs();
+    RunOptions options = serial_options();
+    options.logfile = "/dev/full";
+    const RunOutput output =
+        run(options, {described("a_passes", passes), described("c_counted", counted)});
+    ASSERT_FALSE(output.result.status.ok());
+    EXPECT_NE(output.result.status.error().description.find("No space left on device"),
+              std::string::npos)
+        << output.result.status.error().description;
+    EXPECT_EQ(output.text, "\nrunning 2 tests\ntest a_passes ... ");
+    EXPECT_EQ(g_counted_runs, 0);
+}
+#endif
+
+// Fails every write that contains a given text, and every write after that.
+class FailingAtText final : public OutputSink {
+  public:
+    explicit FailingAtText(std::string text) : text_(std::move(text)) {}
+    IoStatus write(std::string_view bytes) override {
+        if (failed_ || bytes.find(text_) != std::string_view::npos) {
+            failed_ = true;
+            return IoError{IoError::Kind::Os, "Broken pipe (os error 32)"};
+        }
+        written_.append(bytes);
+        return IoStatus::success();
+    }
+    IoStatus flush() override { return IoStatus::success(); }
+    const std::string& written() const { return written_; }
+
+  private:
+    std::string text_;
+    bool failed_ = false;
+    std::string written_;
+};
+
+TEST(RunControl, ReportWriteErrorStopsTheRunAndLaunchesNothingMore) {
+    struct Case {
+        const char* failing_text;
+        std::string written;
+        int counted_runs;
+    };
+    const Case cases[] = {
+        {"running", "", 0},
+        {"c_counted", "\nrunning 3 tests\ntest a_passes ... ok\n", 0},
+        {"test result",
+         "\nrunning 3 tests\ntest a_passes ... ok\ntest c_counted ... ok\ntest d_counted ... ok\n",
+         2},
+    };
+    for (const Case& c : cases) {
+        reset_runs();
+        const std::vector<TestDescriptor> tests = {
+            described("a_passes", passes),
+            described("c_counted", counted),
+            described("d_counted", counted),
+        };
+        RunOptions options = serial_options();
+        FailingAtText sink(c.failing_text);
+        PlainTerminal terminal(sink);
+        const FixedEnvironment env;
+        const RunResult result = run_suite(options, tests, env, terminal, false);
+        ASSERT_FALSE(result.status.ok()) << c.failing_text;
+        EXPECT_EQ(result.status.error().description, "Broken pipe (os error 32)");
+        EXPECT_EQ(sink.written(), c.written) << c.failing_text;
+        EXPECT_EQ(g_counted_runs, c.counted_runs) << c.failing_text;
+    }
+}
+
+TEST(RunControl, ConcurrencyFromOptionsVariableOrProcessors) {
+    struct Case {
+        std::optional<std::uint64_t> test_threads;
+        std::optional<std::string> variable;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, "3", 3},
+        {std::nullopt, "+3", 3},
+        {std::nullopt, "12", 12},
+        {1, "8", 1},
+        {5, "0", 5},  // the variable is not read when the option is given
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.test_threads = c.test_threads;
+        FixedEnvironment env;
+        if (c.variable)
+            env.set(env_names::kThreadCount, *c.variable);
+        EXPECT_EQ(run_concurrency(options, env), c.expected) << c.variable.value_or("(absent)");
+    }
+    EXPECT_GE(run_concurrency(RunOptions{}, FixedEnvironment{}), 1U);
+}
+
+TEST(RunControl, BadThreadCountVariableStopsBeforeAnythingIsWritten) {
+    for (const std::string value : {"0", "-1", "", "four", " 3", "3 ", "++3", "1.5"}) {
+        reset_runs();
+        RunOptions options;
+        options.logfile = temp_path("never.log");
+        std::filesystem::remove(*options.logfile);
+        FixedEnvironment env;
+        env.set(env_names::kThreadCount, value);
+        MemorySink sink;
+        PlainTerminal terminal(sink);
+        // The failure report goes into this buffer instead of standard error.
+        const auto report = std::make_shared<CaptureBuffer>();
+        const auto previous = this_thread::set_capture(report);
+        std::optional<std::string> message;
+        try {
+            const std::vector<TestDescriptor> tests = {described("c_counted", counted)};
+            static_cast<void>(run_suite(options, tests, env, terminal, false));
+        } catch (const FailureStop& stop) {
+            message = stop.message;
+        }
+        this_thread::set_capture(previous);
+        ASSERT_TRUE(message.has_value()) << "'" << value << "'";
+        EXPECT_EQ(*message, "TESTRUN_THREADS is `" + value + "`, should be a positive integer.");
+        EXPECT_NE(report->contents().find("\n" + *message + "\n"), std::string::npos);
+        EXPECT_EQ(sink.text(), "") << "'" << value << "'";
+        EXPECT_FALSE(std::filesystem::exists(*options.logfile)) << "'" << value << "'";
+        EXPECT_EQ(g_counted_runs, 0);
+    }
+}
+
+TEST(RunControl, LongRunningTestsAreReportedOnceAndOnlyInParallel) {
+    const std::vector<TestDescriptor> tests = {
+        described("a_passes", passes),
+        described("b_passes", passes),
+        ignored(described("c_ignored", counted), std::nullopt),
+        described("d_passes", passes),
+    };
+    // With no grace time every launched test is overdue at the first wake-up after its
+    // launch, which comes before its own result is reported.
+    RunTuning at_once;
+    at_once.long_running_after = std::chrono::milliseconds(0);
+    for (const std::uint64_t threads : {1U, 2U}) {
+        RunOptions options = serial_options();
+        options.test_threads = threads;
+        const RunOutput output = run(options, tests, at_once);
+        ASSERT_TRUE(output.result.status.ok());
+        for (const TestDescriptor& test : tests) {
+            const std::string name(test.name);
+            const std::string long_line =
+                "test " + name + " has been running for over 60 seconds\n";
+            const std::size_t long_at = output.text.find(long_line);
+            const std::size_t result_at = output.text.find("test " + name + " ... ");
+            ASSERT_NE(result_at, std::string::npos) << output.text;
+            if (threads == 1) {
+                EXPECT_EQ(long_at, std::string::npos) << output.text;
+            } else {
+                ASSERT_NE(long_at, std::string::npos) << name << "\n" << output.text;
+                EXPECT_LT(long_at, result_at) << output.text;
+                EXPECT_EQ(output.text.find(long_line, long_at + 1), std::string::npos)
+                    << output.text;
+            }
+        }
+    }
+}
+
+TEST(RunControl, CapturedOutputIsShownWithShowOutputAndEmptyWithoutCapture) {
+    const std::vector<TestDescriptor> tests = {
+        described("a_prints", prints_hello),
+        expecting_failure(described("c_no_panic", passes)),
+    };
+    RunOptions options = serial_options();
+    options.show_output = true;
+    const RunOutput captured = run(options, tests);
+    ASSERT_TRUE(captured.result.status.ok());
+    EXPECT_NE(captured.text.find("\nsuccesses:\n\n---- a_prints stdout ----\nhello\n\n"
+                                 "\nsuccesses:\n    a_prints\n"),
+              std::string::npos)
+        << captured.text;
+
+    // Without capture the printing goes to the console (here: the test's own standard
+    // output); only the note of a failure with a message is left to show.
+    options.no_capture = true;
+    options.show_output = true;
+    const RunOutput uncaptured = run(options, tests);
+    ASSERT_TRUE(uncaptured.result.status.ok());
+    EXPECT_NE(uncaptured.text.find("\nsuccesses:\n\nsuccesses:\n    a_prints\n"
+                                   "\nfailures:\n\n---- c_no_panic stdout ----\n"
+                                   "note: test did not panic as expected at t.cpp:4:2\n"
+                                   "\nfailures:\n    c_no_panic\n"),
+              std::string::npos)
+        << uncaptured.text;
+}
+
+}  // namespace
+}  // namespace run_front_end
