@@ -1,5 +1,8 @@
 #pragma once
 
+// The command line: the option table, the reading of arguments, the help text, and the
+// derivation of one RunOptions from the arguments and the environment, done once at entry.
+
 #include <string>
 #include <string_view>
 #include <variant>

@@ -18,6 +18,8 @@ enum class IgnoredTests { Exclude, Include, Only };
 struct Shard {
     std::uint64_t total = 1;
     std::uint64_t index = 0;
+
+    bool operator==(const Shard&) const = default;
 };
 
 // Everything the command line and the environment decide about a run. Built once by
@@ -45,6 +47,8 @@ struct RunOptions {
     bool fail_fast = false;
     std::optional<Shard> shard;                    // runs only: the sharding variables
     std::optional<std::string> shard_status_file;  // created to say sharding is supported
+
+    bool operator==(const RunOptions&) const = default;
 };
 
 }  // namespace run_front_end

@@ -83,12 +83,13 @@ TimeLimits read_time_limits(const Environment& env) {
     return limits;
 }
 
-bool is_warn(const TimeLimits& limits, const TestDescriptor& descriptor, Duration exec_time) {
-    return exec_time >= limits.threshold_for(descriptor.test_kind).warn;
-}
-
-bool is_critical(const TimeLimits& limits, const TestDescriptor& descriptor, Duration exec_time) {
-    return exec_time >= limits.threshold_for(descriptor.test_kind).critical;
+TimeClass classify_time(const TimeLimits& limits, TestKind kind, Duration time) {
+    const TimeThreshold threshold = limits.threshold_for(kind);
+    if (time >= threshold.critical)
+        return TimeClass::Critical;
+    if (time >= threshold.warn)
+        return TimeClass::Warning;
+    return TimeClass::Normal;
 }
 
 }  // namespace run_front_end

@@ -12,6 +12,8 @@ using Duration = std::chrono::nanoseconds;
 struct TimeThreshold {
     Duration warn{};
     Duration critical{};
+
+    bool operator==(const TimeThreshold&) const = default;
 };
 
 // One threshold per test kind group; `Unknown` tests have fixed limits.
@@ -21,11 +23,13 @@ struct TimeLimits {
     TimeThreshold doc{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
 
     TimeThreshold threshold_for(TestKind kind) const;
+    bool operator==(const TimeLimits&) const = default;
 };
 
-}  // namespace run_front_end
-
-namespace run_front_end {
+// How a test's time stands against the limits of its kind: from `warn` on it is a warning,
+// from `critical` on it is critical.
+enum class TimeClass { Normal, Warning, Critical };
+TimeClass classify_time(const TimeLimits& limits, TestKind kind, Duration time);
 
 class Environment;
 
@@ -33,9 +37,5 @@ class Environment;
 // malformed value stops the calling (main) thread with a failure report, and the variables
 // after it are left unread.
 TimeLimits read_time_limits(const Environment& env);
-
-// Whether `exec_time` has reached the warn, or the critical, time of the descriptor's kind.
-bool is_warn(const TimeLimits& limits, const TestDescriptor& descriptor, Duration exec_time);
-bool is_critical(const TimeLimits& limits, const TestDescriptor& descriptor, Duration exec_time);
 
 }  // namespace run_front_end

@@ -1,3 +1,6 @@
+// The entry: what a suite's main calls. It reads the arguments and environment into one
+// RunOptions, then lists or runs the selection and ends the process with the run's status.
+
 #include "run_front_end/suite_entry.h"
 
 #include <memory>

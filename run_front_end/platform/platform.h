@@ -1,8 +1,7 @@
 #pragma once
 
-// The one interface through which the run front end reaches the operating system. Two
-// implementations exist: platform_windows.cpp (Win32) and platform_posix.cpp (Linux).
-// No other file includes a platform header.
+// The platform seam (Win32 in windows/, Linux in posix/; no other folder includes a system
+// header) and what is built on it: the environment, console streams, output sinks, log files.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Reports: the formatters of a run's events (pretty, terse, JSON lines, JUnit) and of the
+// listing. They only format, into the sink or terminal they are given.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>

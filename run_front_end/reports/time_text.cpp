@@ -22,13 +22,4 @@ std::string run_time_text(Duration time) {
     return seconds_text(time, 2);
 }
 
-TimeClass classify_time(const TimeLimits& limits, TestKind kind, Duration time) {
-    const TimeThreshold threshold = limits.threshold_for(kind);
-    if (time >= threshold.critical)
-        return TimeClass::Critical;
-    if (time >= threshold.warn)
-        return TimeClass::Warning;
-    return TimeClass::Normal;
-}
-
 }  // namespace run_front_end

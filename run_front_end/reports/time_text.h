@@ -11,7 +11,4 @@ std::string test_time_text(Duration time);
 // The run's time with two decimals, e.g. "0.01s".
 std::string run_time_text(Duration time);
 
-enum class TimeClass { Normal, Warning, Critical };
-TimeClass classify_time(const TimeLimits& limits, TestKind kind, Duration time);
-
 }  // namespace run_front_end

@@ -1,5 +1,8 @@
 #pragma once
 
+// The run: one worker thread per test, the completion channel that brings each result back,
+// the outcome decision, and run control, which owns scheduling, the tally and every write.
+
 #include <chrono>
 #include <span>
 

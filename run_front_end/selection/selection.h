@@ -1,5 +1,8 @@
 #pragma once
 
+// Selection: which tests of the table a run or a listing takes (filters, skips, ignored
+// tests, shards) and in what order (the reproducible shuffle).
+
 #include <concepts>
 #include <cstddef>
 #include <cstdint>

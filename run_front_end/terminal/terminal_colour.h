@@ -1,5 +1,8 @@
 #pragma once
 
+// The terminal: terminfo descriptions (lookup, reading, expansion) and the colour strategy
+// for each kind of terminal, chosen by one factory.
+
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Text utilities at the bottom of the run front end: UTF-8, Unicode classes, JSON and XML
+// text, decimals, number parsing and symbol names. They need only the standard library.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The public face of the run front end: the headers a suite includes. A suite declares its
+// tests (test_registration.h), checks them (checks.h) and hands its table to this entry.
+
 #include "run_front_end/run_tuning.h"
 #include "run_front_end/test_table.h"
 

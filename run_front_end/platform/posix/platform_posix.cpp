@@ -2,7 +2,6 @@
 // on Linux (console query = is a terminal; thread id = the kernel's thread id).
 
 #include <dlfcn.h>
-#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
@@ -23,6 +22,7 @@
 #include <mutex>
 
 #include "demangle.h"
+#include "elf_symbol_table.h"
 #include "platform.h"
 #include "thread_creation.h"
 #include "utf8.h"
@@ -246,90 +246,6 @@ void set_console_text_attribute(std::uint16_t attribute) {
 
 namespace {
 
-// The routines of one loaded file's full symbol table. Unlike the dynamic table that the
-// loader searches, it also holds routines that are not exported, such as the test bodies.
-class RoutineTable {
-  public:
-    struct Routine {
-        std::uintptr_t start = 0;
-        std::uintptr_t size = 0;
-        std::size_t name = 0;  // offset in names_
-    };
-
-    // Reads the ELF file at `path`, whose addresses are moved by `bias` once loaded. A file
-    // that cannot be read, or has no full symbol table (a stripped one), gives no routines.
-    RoutineTable(const std::string& path, std::uintptr_t bias) {
-        std::ifstream file(path, std::ios::binary | std::ios::ate);
-        const auto file_size =
-            static_cast<std::uint64_t>(std::max<std::streamoff>(file.tellg(), 0));
-        // Sizes read from the file are checked against it before anything is allocated.
-        const auto fits = [file_size](std::uint64_t size) { return size <= file_size; };
-        ElfW(Ehdr) header{};
-        if (!read_at(file, 0, &header, sizeof header) ||
-            std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-            header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
-            header.e_shentsize != sizeof(ElfW(Shdr)) ||
-            !fits(std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)))) {
-            return;
-        }
-        std::vector<ElfW(Shdr)> sections(header.e_shnum);
-        if (!read_at(file, header.e_shoff, sections.data(), sections.size() * sizeof(ElfW(Shdr))))
-            return;
-        for (const ElfW(Shdr) & table : sections) {
-            if (table.sh_type != SHT_SYMTAB || table.sh_link >= sections.size() ||
-                table.sh_entsize != sizeof(ElfW(Sym))) {
-                continue;
-            }
-            const ElfW(Shdr)& strings = sections[table.sh_link];
-            if (!fits(table.sh_size) || !fits(strings.sh_size))
-                return;
-            std::vector<ElfW(Sym)> symbols(table.sh_size / sizeof(ElfW(Sym)));
-            names_.resize(strings.sh_size);
-            if (!read_at(file, table.sh_offset, symbols.data(),
-                         symbols.size() * sizeof(ElfW(Sym))) ||
-                !read_at(file, strings.sh_offset, names_.data(), names_.size()) || names_.empty() ||
-                names_.back() != '\0') {
-                names_.clear();
-                return;
-            }
-            for (const ElfW(Sym) & symbol : symbols) {
-                if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_shndx != SHN_UNDEF &&
-                    symbol.st_value != 0 && symbol.st_size != 0 && symbol.st_name < names_.size()) {
-                    routines_.push_back(
-                        Routine{bias + symbol.st_value, symbol.st_size, symbol.st_name});
-                }
-            }
-            std::sort(routines_.begin(), routines_.end(),
-                      [](const Routine& a, const Routine& b) { return a.start < b.start; });
-            return;
-        }
-    }
-
-    // The routine that holds `address`, or null.
-    const Routine* find(std::uintptr_t address) const {
-        auto after = std::upper_bound(
-            routines_.begin(), routines_.end(), address,
-            [](std::uintptr_t place, const Routine& routine) { return place < routine.start; });
-        if (after == routines_.begin())
-            return nullptr;
-        const Routine& routine = *(after - 1);
-        return address - routine.start < routine.size ? &routine : nullptr;
-    }
-
-    const char* name(const Routine& routine) const { return names_.c_str() + routine.name; }
-
-  private:
-    static bool read_at(std::ifstream& file, std::uint64_t offset, void* into, std::size_t size) {
-        if (!file.seekg(static_cast<std::streamoff>(offset)))
-            return false;
-        file.read(static_cast<char*>(into), static_cast<std::streamsize>(size));
-        return static_cast<bool>(file);
-    }
-
-    std::vector<Routine> routines_;  // by start
-    std::string names_;
-};
-
 // Fills in the routine that holds the frame's return address: the loader's answer for
 // exported routines, else the file's full symbol table (read once per file).
 void look_up_routine(StackFrame& frame) {
@@ -349,12 +265,12 @@ void look_up_routine(StackFrame& frame) {
     // The program itself has an empty name in the loader's list.
     const std::string path = module->l_name[0] != '\0' ? module->l_name : "/proc/self/exe";
     static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<RoutineTable>> tables;
+    static std::map<std::string, std::unique_ptr<ElfSymbolTable>> tables;
     std::lock_guard<std::mutex> guard(lock);
     auto& table = tables[path];
     if (!table)
-        table = std::make_unique<RoutineTable>(path, module->l_addr);
-    if (const RoutineTable::Routine* routine = table->find(frame.address - 1)) {
+        table = std::make_unique<ElfSymbolTable>(path, module->l_addr);
+    if (const ElfSymbolTable::Routine* routine = table->find(frame.address - 1)) {
         frame.symbol = demangle_symbol(table->name(*routine));
         frame.routine = routine->start;
     }

@@ -51,44 +51,11 @@ FixedEnvironment Bootstrap(FixedEnvironment env = {}) {
     return env;
 }
 
-void ExpectSameThreshold(const TimeThreshold& actual, const TimeThreshold& expected) {
-    EXPECT_EQ(actual.warn, expected.warn);
-    EXPECT_EQ(actual.critical, expected.critical);
-}
-
-void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected) {
-    EXPECT_EQ(actual.list, expected.list);
-    EXPECT_EQ(actual.filters, expected.filters);
-    EXPECT_EQ(actual.exact, expected.exact);
-    EXPECT_EQ(actual.skip, expected.skip);
-    EXPECT_EQ(actual.ignored_tests, expected.ignored_tests);
-    EXPECT_EQ(actual.exclude_should_panic, expected.exclude_should_panic);
-    EXPECT_EQ(actual.force_run_in_process, expected.force_run_in_process);
-    EXPECT_EQ(actual.run_tests, expected.run_tests);
-    EXPECT_EQ(actual.run_benchmarks, expected.run_benchmarks);
-    EXPECT_EQ(actual.logfile, expected.logfile);
-    EXPECT_EQ(actual.no_capture, expected.no_capture);
-    EXPECT_EQ(actual.color, expected.color);
-    EXPECT_EQ(actual.format, expected.format);
-    EXPECT_EQ(actual.shuffle, expected.shuffle);
-    EXPECT_EQ(actual.shuffle_seed, expected.shuffle_seed);
-    EXPECT_EQ(actual.test_threads, expected.test_threads);
-    ASSERT_EQ(actual.time_limits.has_value(), expected.time_limits.has_value());
-    if (actual.time_limits) {
-        ExpectSameThreshold(actual.time_limits->unit, expected.time_limits->unit);
-        ExpectSameThreshold(actual.time_limits->integration, expected.time_limits->integration);
-        ExpectSameThreshold(actual.time_limits->doc, expected.time_limits->doc);
-    }
-    EXPECT_EQ(actual.ensure_time, expected.ensure_time);
-    EXPECT_EQ(actual.show_output, expected.show_output);
-    EXPECT_EQ(actual.fail_fast, expected.fail_fast);
-}
-
 TEST(ParseOptions, EmptyArgumentVectorGivesTheDefaults) {
     MemorySink out;
     const ParseOutcome outcome = parse_options({}, FixedEnvironment{}, out);
     ASSERT_TRUE(std::holds_alternative<RunOptions>(outcome));
-    ExpectSameOptions(std::get<RunOptions>(outcome), RunOptions{});
+    EXPECT_EQ(std::get<RunOptions>(outcome), RunOptions{});
     EXPECT_EQ(out.text(), "");
 }
 
@@ -244,7 +211,7 @@ TEST(ParseOptions, DerivesTheRecord) {
         ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed.outcome));
         RunOptions expected;
         c.expect(expected);
-        ExpectSameOptions(std::get<RunOptions>(parsed.outcome), expected);
+        EXPECT_EQ(std::get<RunOptions>(parsed.outcome), expected);
     }
 }
 
@@ -505,116 +472,27 @@ TEST(ParseOptions, BadTimeVariableStopsBeforeLaterChecks) {
 // ---------------------------------------------------------------------------------------
 // Help
 
-std::string TimeVariableLines() {
-    const std::string indent(24, ' ');
-    return indent + "`" + env_names::kTimeUnit + "`, `" + env_names::kTimeIntegration + "` and\n" +
-           indent + "`" + env_names::kTimeDoctest + "` environment variables.\n";
-}
-
-std::string ExpectedHelp(const std::string& invocation_name) {
-    return "Usage: " + invocation_name +
-           " [OPTIONS] [FILTERS...]\n"
-           "\n"
-           "Options:\n"
-           "        --include-ignored \n"
-           "                        Run ignored and not ignored tests\n"
-           "        --ignored       Run only ignored tests\n"
-           "        --force-run-in-process \n"
-           "                        Forces tests to run in-process when panic=abort\n"
-           "        --exclude-should-panic \n"
-           "                        Excludes tests marked as should_panic\n"
-           "        --test          Run tests and not benchmarks\n"
-           "        --bench         Run benchmarks instead of tests\n"
-           "        --list          List all tests and benchmarks\n"
-           "        --fail-fast     Don't start new tests after the first failure\n"
-           "    -h, --help          Display this message\n"
-           "        --logfile PATH  Write logs to the specified file (deprecated)\n"
-           "        --no-capture    don't capture stdout/stderr of each task, allow\n"
-           "                        printing directly\n"
-           "        --test-threads n_threads\n"
-           "                        Number of threads used for running tests in parallel\n"
-           "        --skip FILTER   Skip tests whose names contain FILTER (this flag can\n"
-           "                        be used multiple times)\n"
-           "    -q, --quiet         Display one character per test instead of one line.\n"
-           "                        Alias to --format=terse\n"
-           "        --exact         Exactly match filters rather than by substring\n"
-           "        --color auto|always|never\n"
-           "                        Configure coloring of output:\n"
-           "                        auto = colorize if stdout is a tty and tests are run\n"
-           "                        on serially (default);\n"
-           "                        always = always colorize output;\n"
-           "                        never = never colorize output;\n"
-           "        --format pretty|terse|json|junit\n"
-           "                        Configure formatting of output:\n"
-           "                        pretty = Print verbose output;\n"
-           "                        terse = Display one character per test;\n"
-           "                        json = Output a json document;\n"
-           "                        junit = Output a JUnit document\n"
-           "        --show-output   Show captured stdout of successful tests\n"
-           "    -Z unstable-options Enable nightly-only flags:\n"
-           "                        unstable-options = Allow use of experimental features\n"
-           "        --report-time   Show execution time of each test.\n"
-           "                        Threshold values for colorized output can be\n"
-           "                        configured via\n" +
-           TimeVariableLines() +
-           "                        Expected format of environment variable is\n"
-           "                        `VARIABLE=WARN_TIME,CRITICAL_TIME`.\n"
-           "                        Durations must be specified in milliseconds, e.g.\n"
-           "                        `500,2000` means that the warn time\n"
-           "                        is 0.5 seconds, and the critical time is 2 seconds.\n"
-           "                        Not available for --format=terse\n"
-           "        --ensure-time   Treat excess of the test execution time limit as\n"
-           "                        error.\n"
-           "                        Threshold values for this option can be configured via\n" +
-           TimeVariableLines() +
-           "                        Expected format of environment variable is\n"
-           "                        `VARIABLE=WARN_TIME,CRITICAL_TIME`.\n"
-           "                        `CRITICAL_TIME` here means the limit that should not\n"
-           "                        be exceeded by test.\n"
-           "        --shuffle       Run tests in random order\n"
-           "        --shuffle-seed SEED\n"
-           "                        Run tests in random order; seed the random number\n"
-           "                        generator with SEED\n"
-           "\n"
-           "\n"
-           "The FILTER string is tested against the name of all tests, and only those\n"
-           "tests whose names contain the filter are run. Multiple filter strings may\n"
-           "be passed, which will run all tests matching any of the filters.\n"
-           "\n"
-           "By default, all tests are run in parallel. This can be altered with the\n"
-           "--test-threads flag when running tests (set it to 1).\n"
-           "\n"
-           "By default, the tests are run in alphabetical order. Use --shuffle to run\n"
-           "the tests in random order. Pass the generated \"shuffle seed\" to\n"
-           "--shuffle-seed to run the tests in the same order again. Note that\n"
-           "--shuffle and --shuffle-seed do not affect whether the tests are run in\n"
-           "parallel.\n"
-           "\n"
-           "All tests have their standard output and standard error captured by default.\n"
-           "Use --no-capture or set " +
-           env_names::kCapture +
-           " to a value other than \"0\" to disable this.\n"
-           "Logging is not captured by default.\n"
-           "\n"
-           "Test Attributes:\n"
-           "\n"
-           "    `TEST(name)` - Declares a function as a test to be run. The\n"
-           "                   function takes no arguments.\n"
-           "    `BENCH(name)` - Declares a function as a benchmark to be run. The\n"
-           "                    function takes one argument, `Bencher&`, the\n"
-           "                    object that times it.\n"
-           "    `TEST_SHOULD_FAIL(name)` - Declares a test that passes only when it\n"
-           "                               fails, by a failed check or an explicit stop.\n"
-           "                               An optional second argument is a text that\n"
-           "                               the failure message must contain, as in\n"
-           "                               `TEST_SHOULD_FAIL(name, \"text\")`.\n"
-           "    `TEST_IGNORED(name)` - Declares a test that is skipped in normal\n"
-           "                           runs; --ignored or --include-ignored run it.\n";
-}
-
-TEST(Help, ListingMatchesTheLayoutByteForByte) {
-    EXPECT_EQ(help_text("prog"), ExpectedHelp("prog"));
-    EXPECT_EQ(help_text("..."), ExpectedHelp("..."));
+// The help's exact bytes are the golden cases' (help_short, help_long): these tests hold its
+// structure and that every way of asking shows exactly help_text.
+TEST(Help, IsTheUsageLineThenEveryListedOptionsRowInTableOrder) {
+    for (const std::string name : {"prog", "...", "/opt/bin/suite.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string help = help_text(name);
+        const std::string usage = "Usage: " + name + " [OPTIONS] [FILTERS...]\n\nOptions:\n";
+        ASSERT_EQ(help.substr(0, usage.size()), usage);
+        std::size_t at = usage.size();
+        for (const OptionEntry& entry : option_table()) {
+            if (!entry.listed)
+                continue;
+            const std::string row = help_row(entry, true) + "\n";
+            SCOPED_TRACE(row);
+            ASSERT_EQ(help.compare(at, row.size(), row), 0);
+            at += row.size();
+        }
+        // The prose follows after a blank line; the markings' notes close the help.
+        EXPECT_TRUE(help.substr(at).starts_with("\n\nThe FILTER string is tested against"));
+        EXPECT_TRUE(help.ends_with("--ignored or --include-ignored run it.\n"));
+    }
 }
 
 TEST(Help, RowsPadOrBreakAtColumn24AndReflowTheDescription) {
@@ -682,7 +560,7 @@ TEST(Help, IsShownForEveryHelpSpellingWithoutValidatingValues) {
         const auto* help = std::get_if<HelpShown>(&parsed.outcome);
         ASSERT_NE(help, nullptr);
         EXPECT_TRUE(help->write_status.ok());
-        EXPECT_EQ(parsed.output, ExpectedHelp("prog"));
+        EXPECT_EQ(parsed.output, help_text("prog"));
     }
 }
 
@@ -690,7 +568,7 @@ TEST(Help, UsesTheInvocationNameAndReportsWriteFailures) {
     MemorySink out;
     const ParseOutcome shown = parse_options({"/opt/bin/suite.exe", "-h"}, FixedEnvironment{}, out);
     ASSERT_TRUE(std::holds_alternative<HelpShown>(shown));
-    EXPECT_EQ(out.text(), ExpectedHelp("/opt/bin/suite.exe"));
+    EXPECT_EQ(out.text(), help_text("/opt/bin/suite.exe"));
 
     class FailingSink final : public OutputSink {
       public:

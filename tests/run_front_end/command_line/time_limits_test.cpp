@@ -183,7 +183,7 @@ TEST(TimeLimits, VariablesAreReadInOrderAndAFailureLeavesTheRestUnread) {
     }
 }
 
-TEST(TimeLimits, WarnAndCriticalAreReachedAtTheirLimits) {
+TEST(TimeLimits, TimesAreClassedWarningAndCriticalFromTheirLimitsOn) {
     TimeLimits limits;
     limits.integration = {milliseconds(500), milliseconds(2000)};
     limits.unit = {milliseconds(7), milliseconds(7)};
@@ -191,33 +191,29 @@ TEST(TimeLimits, WarnAndCriticalAreReachedAtTheirLimits) {
     struct Case {
         TestKind kind;
         Duration time;
-        bool warn;
-        bool critical;
+        TimeClass expected;
     };
     const Case cases[] = {
-        {TestKind::Integration, nanoseconds(0), false, false},
-        {TestKind::Integration, milliseconds(500) - nanoseconds(1), false, false},
-        {TestKind::Integration, milliseconds(500), true, false},
-        {TestKind::Integration, milliseconds(700), true, false},
-        {TestKind::Integration, milliseconds(2000) - nanoseconds(1), true, false},
-        {TestKind::Integration, milliseconds(2000), true, true},
-        {TestKind::Integration, seconds(3600), true, true},
-        {TestKind::Unit, milliseconds(7) - nanoseconds(1), false, false},
-        {TestKind::Unit, milliseconds(7), true, true},
-        {TestKind::Doc, nanoseconds(0), true, true},
-        {TestKind::Doc, milliseconds(1), true, true},
-        {TestKind::Unknown, seconds(59), false, false},
-        {TestKind::Unknown, seconds(60), true, false},
-        {TestKind::Unknown, seconds(120) - nanoseconds(1), true, false},
-        {TestKind::Unknown, seconds(120), true, true},
+        {TestKind::Integration, nanoseconds(0), TimeClass::Normal},
+        {TestKind::Integration, milliseconds(500) - nanoseconds(1), TimeClass::Normal},
+        {TestKind::Integration, milliseconds(500), TimeClass::Warning},
+        {TestKind::Integration, milliseconds(700), TimeClass::Warning},
+        {TestKind::Integration, milliseconds(2000) - nanoseconds(1), TimeClass::Warning},
+        {TestKind::Integration, milliseconds(2000), TimeClass::Critical},
+        {TestKind::Integration, seconds(3600), TimeClass::Critical},
+        {TestKind::Unit, milliseconds(7) - nanoseconds(1), TimeClass::Normal},
+        {TestKind::Unit, milliseconds(7), TimeClass::Critical},
+        {TestKind::Doc, nanoseconds(0), TimeClass::Critical},
+        {TestKind::Doc, milliseconds(1), TimeClass::Critical},
+        {TestKind::Unknown, seconds(59), TimeClass::Normal},
+        {TestKind::Unknown, seconds(60), TimeClass::Warning},
+        {TestKind::Unknown, seconds(120) - nanoseconds(1), TimeClass::Warning},
+        {TestKind::Unknown, seconds(120), TimeClass::Critical},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
                      << "kind " << static_cast<int>(c.kind) << ", " << c.time.count() << " ns");
-        TestDescriptor descriptor;
-        descriptor.test_kind = c.kind;
-        EXPECT_EQ(is_warn(limits, descriptor, c.time), c.warn);
-        EXPECT_EQ(is_critical(limits, descriptor, c.time), c.critical);
+        EXPECT_EQ(classify_time(limits, c.kind, c.time), c.expected);
     }
 }
 

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -159,6 +161,28 @@ std::string without_times(const std::string& text) {
                               "<T>");
 }
 
+// The text with times as in without_times, thread numbers as <TID>, and without the note that
+// only the process's first failure report carries (which report that is depends on the order
+// of this program's tests).
+std::string normalised(const std::string& text) {
+    const std::regex first_report_note(
+        "note: run with `[A-Z_]+=1` environment variable to "
+        "display a backtrace\n");
+    std::string result = std::regex_replace(without_times(text), first_report_note, "");
+    return std::regex_replace(result, std::regex("' \\([0-9]+\\) panicked at "),
+                              "' (<TID>) panicked at ");
+}
+
+// The lines of `text`, sorted: what a parallel run must show, in whichever order its tests end.
+std::vector<std::string> sorted_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 // Cuts what lies between `start` and the next `end` out of `text`, puts `placeholder` in
 // its place and returns what was cut.
 std::string cut_out(std::string& text, std::string_view start, std::string_view end,
@@ -291,8 +315,8 @@ TEST(RunControl, TallyAndSuccessInEveryFormatAndConcurrency) {
                                           ", threads " + std::to_string(threads);
                 ASSERT_TRUE(output.result.status.ok()) << where;
                 EXPECT_EQ(output.result.success, c.success) << where;
-                EXPECT_NE(output.text.find("\ntest result: " + c.summary + "; finished in "),
-                          std::string::npos)
+                EXPECT_TRUE(without_times(output.text)
+                                .ends_with("\ntest result: " + c.summary + "; finished in T\n\n"))
                     << where << "\n"
                     << output.text;
             }
@@ -306,23 +330,27 @@ TEST(RunControl, ParallelRunReportsEveryTestOnce) {
     const RunOutput output = run(options, mixed_table());
     ASSERT_TRUE(output.result.status.ok());
     EXPECT_FALSE(output.result.success);
-    const std::vector<std::string> lines = {
-        "test a_passes ... ok\n",
-        "test b_fails ... FAILED\n",
-        "test c_no_panic - should panic ... FAILED\n",
-        "test d_ignored ... ignored, later\n",
-        "test e_returns_text ... FAILED\n",
-        "test f_throws ... FAILED\n",
-    };
-    const std::size_t summary = output.text.find(kMixedSummary);
-    ASSERT_NE(summary, std::string::npos) << output.text;
-    for (const std::string& line : lines) {
-        const std::size_t at = output.text.find(line);
-        EXPECT_NE(at, std::string::npos) << line;
-        EXPECT_LT(at, summary) << line;
-        EXPECT_EQ(output.text.find(line, at + 1), std::string::npos) << line;
-    }
-    EXPECT_EQ(output.text.find("z_skipped"), std::string::npos);
+    // Every line of the serial run's report, in some order.
+    EXPECT_EQ(sorted_lines(normalised(output.text)),
+              sorted_lines("\nrunning 6 tests\n"
+                           "test a_passes ... ok\n"
+                           "test b_fails ... FAILED\n"
+                           "test c_no_panic - should panic ... FAILED\n"
+                           "test d_ignored ... ignored, later\n"
+                           "test e_returns_text ... FAILED\n"
+                           "test f_throws ... FAILED\n"
+                           "\nfailures:\n\n"
+                           "---- b_fails stdout ----\nb says hi\n\n"
+                           "thread 'b_fails' (<TID>) panicked at tests\\t.cpp:1:1:\nbroke\n\n"
+                           "---- c_no_panic stdout ----\n"
+                           "note: test did not panic as expected at t.cpp:4:2\n"
+                           "---- f_throws stdout ----\n\n"
+                           "thread 'f_throws' (<TID>) panicked at t.cpp:4:2:\nout of range\n\n"
+                           "\nfailures:\n    b_fails\n    c_no_panic\n    e_returns_text\n"
+                           "    f_throws\n"
+                           "\ntest result: FAILED. 1 passed; 4 failed; 1 ignored; 0 measured; "
+                           "1 filtered out; finished in T\n\n"))
+        << output.text;
 }
 
 TEST(RunControl, BenchWithoutTestReportsEveryTestIgnored) {
@@ -377,30 +405,30 @@ TEST(RunControl, FailFastSerialStopsAfterTheFirstFailure) {
 TEST(RunControl, FailFastParallelAbandonsTheTestsStillRunning) {
     reset_runs();
     g_gate.close();
-    // Abandoned workers may still read the options after the run returned.
-    static RunOptions options = [] {
-        RunOptions parallel = serial_options();
-        parallel.fail_fast = true;
-        parallel.test_threads = 2;
-        return parallel;
-    }();
+    // The options end with this test while the abandoned worker still runs: it must hold
+    // its own copy of what it needs.
+    auto options = std::make_unique<RunOptions>(serial_options());
+    options->fail_fast = true;
+    options->test_threads = 2;
     const std::vector<TestDescriptor> tests = {
         described("a_fails", fails),
         described("b_waits", waits_for_release),
         described("c_counted", counted),
     };
-    const RunOutput output = run(options, tests);
+    const RunOutput output = run(*options, tests);
+    options.reset();
     g_gate.open();
     ASSERT_TRUE(output.result.status.ok());
     EXPECT_FALSE(output.result.success);
-    EXPECT_NE(output.text.find("\nrunning 3 tests\ntest a_fails ... FAILED\n\nfailures:\n"),
-              std::string::npos)
-        << output.text;
-    EXPECT_NE(output.text.find("\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; "
-                               "0 filtered out; finished in "),
-              std::string::npos)
-        << output.text;
-    EXPECT_EQ(output.text.find("b_waits"), std::string::npos) << output.text;
+    EXPECT_EQ(normalised(output.text),
+              "\nrunning 3 tests\n"
+              "test a_fails ... FAILED\n"
+              "\nfailures:\n\n"
+              "---- a_fails stdout ----\nb says hi\n\n"
+              "thread 'a_fails' (<TID>) panicked at tests\\t.cpp:1:1:\nbroke\n\n"
+              "\nfailures:\n    a_fails\n"
+              "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; "
+              "finished in T\n\n");
     EXPECT_EQ(g_counted_runs, 0);
 }
 
@@ -428,13 +456,20 @@ TEST(RunControl, LogFileShowsTimesAndTimeLimitFailures) {
               "failed b_fails <T>\n"
               "ignored d_ignored\n"
               "failed (time limit exceeded) g_timed <T>\n");
-    const std::string text = without_times(output.text);
-    EXPECT_NE(text.find("test g_timed ... FAILED (time limit exceeded) <T>\n"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n"
-                        "    g_timed\n\ntest result: FAILED. 1 passed; 2 failed; 1 ignored;"),
-              std::string::npos)
-        << text;
+    EXPECT_EQ(normalised(output.text),
+              "\nrunning 4 tests\n"
+              "test a_passes ... ok <T>\n"
+              "test b_fails ... FAILED <T>\n"
+              "test d_ignored ... ignored\n"
+              "test g_timed ... FAILED (time limit exceeded) <T>\n"
+              "\nfailures:\n\n"
+              "---- b_fails stdout ----\nb says hi\n\n"
+              "thread 'b_fails' (<TID>) panicked at tests\\t.cpp:1:1:\nbroke\n\n"
+              "\nfailures:\n    b_fails\n"
+              "\nfailures (time limit exceeded):\n\nfailures (time limit exceeded):\n"
+              "    g_timed\n"
+              "\ntest result: FAILED. 1 passed; 2 failed; 1 ignored; 0 measured; 0 filtered out; "
+              "finished in T\n\n");
 }
 
 TEST(RunControl, LogFileThatCannotBeCreatedStopsTheRunBeforeAnythingIsWritten) {
@@ -588,21 +623,28 @@ TEST(RunControl, LongRunningTestsAreReportedOnceAndOnlyInParallel) {
         options.test_threads = threads;
         const RunOutput output = run(options, tests, at_once);
         ASSERT_TRUE(output.result.status.ok());
-        for (const TestDescriptor& test : tests) {
-            const std::string name(test.name);
-            const std::string long_line =
-                "test " + name + " has been running for over 60 seconds\n";
-            const std::size_t long_at = output.text.find(long_line);
-            const std::size_t result_at = output.text.find("test " + name + " ... ");
-            ASSERT_NE(result_at, std::string::npos) << output.text;
-            if (threads == 1) {
-                EXPECT_EQ(long_at, std::string::npos) << output.text;
-            } else {
-                ASSERT_NE(long_at, std::string::npos) << name << "\n" << output.text;
-                EXPECT_LT(long_at, result_at) << output.text;
-                EXPECT_EQ(output.text.find(long_line, long_at + 1), std::string::npos)
-                    << output.text;
-            }
+        std::string expected =
+            "\nrunning 4 tests\n"
+            "test a_passes ... ok\n"
+            "test b_passes ... ok\n"
+            "test c_ignored ... ignored\n"
+            "test d_passes ... ok\n"
+            "\ntest result: ok. 3 passed; 0 failed; 1 ignored; 0 measured; "
+            "0 filtered out; finished in T\n\n";
+        if (threads == 1) {
+            EXPECT_EQ(normalised(output.text), expected);
+            continue;
+        }
+        // In parallel each launched test (the ignored one too, whose result also comes through
+        // the run's channel) is reported overdue once, before its result.
+        for (const std::string_view name : {"a_passes", "b_passes", "c_ignored", "d_passes"})
+            expected += "test " + std::string(name) + " has been running for over 60 seconds\n";
+        EXPECT_EQ(sorted_lines(normalised(output.text)), sorted_lines(expected)) << output.text;
+        for (const std::string_view name : {"a_passes", "b_passes", "c_ignored", "d_passes"}) {
+            const std::string test(name);
+            EXPECT_LT(output.text.find("test " + test + " has been running for over 60 seconds"),
+                      output.text.find("test " + test + " ... "))
+                << output.text;
         }
     }
 }
@@ -616,10 +658,20 @@ TEST(RunControl, CapturedOutputIsShownWithShowOutputAndEmptyWithoutCapture) {
     options.show_output = true;
     const RunOutput captured = run(options, tests);
     ASSERT_TRUE(captured.result.status.ok());
-    EXPECT_NE(captured.text.find("\nsuccesses:\n\n---- a_prints stdout ----\nhello\n\n"
-                                 "\nsuccesses:\n    a_prints\n"),
-              std::string::npos)
-        << captured.text;
+    const std::string c_no_panic_failure =
+        "\nfailures:\n\n---- c_no_panic stdout ----\n"
+        "note: test did not panic as expected at t.cpp:4:2\n"
+        "\nfailures:\n    c_no_panic\n";
+    const std::string tally =
+        "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; "
+        "0 filtered out; finished in T\n\n";
+    EXPECT_EQ(normalised(captured.text),
+              "\nrunning 2 tests\n"
+              "test a_prints ... ok\n"
+              "test c_no_panic - should panic ... FAILED\n"
+              "\nsuccesses:\n\n---- a_prints stdout ----\nhello\n\n"
+              "\nsuccesses:\n    a_prints\n" +
+                  c_no_panic_failure + tally);
 
     // Without capture the printing goes to the console (here: the test's own standard
     // output); only the note of a failure with a message is left to show.
@@ -627,12 +679,12 @@ TEST(RunControl, CapturedOutputIsShownWithShowOutputAndEmptyWithoutCapture) {
     options.show_output = true;
     const RunOutput uncaptured = run(options, tests);
     ASSERT_TRUE(uncaptured.result.status.ok());
-    EXPECT_NE(uncaptured.text.find("\nsuccesses:\n\nsuccesses:\n    a_prints\n"
-                                   "\nfailures:\n\n---- c_no_panic stdout ----\n"
-                                   "note: test did not panic as expected at t.cpp:4:2\n"
-                                   "\nfailures:\n    c_no_panic\n"),
-              std::string::npos)
-        << uncaptured.text;
+    EXPECT_EQ(normalised(uncaptured.text),
+              "\nrunning 2 tests\n"
+              "test a_prints ... ok\n"
+              "test c_no_panic - should panic ... FAILED\n"
+              "\nsuccesses:\n\nsuccesses:\n    a_prints\n" +
+                  c_no_panic_failure + tally);
 }
 
 }  // namespace
