@@ -1,17 +1,23 @@
-// Speed and memory of the run front end, measured against the cost of a bare thread.
+// Speed and memory of the run front end, measured against its floors and against a peer.
 //
 //   run_front_end_bench    measure everything and print the figures
 //
-// The measurement starts this program again as a child for every suite,
+// Every figure comes from whole child processes with standard output on /dev/null, started
+// in pairs that alternate (A B A B ...), so that a change in the machine's load falls on both
+// sides alike; each comparison prints the median of the pairs' ratios and their spread. The
+// children are this program again, in one of two modes,
 //
 //   run_front_end_bench suite trivial|sleep TESTS REPEATS FD [front-end arguments]
+//   run_front_end_bench floor THREADS TESTS FD
 //
-// with standard output on /dev/null, and takes the child's peak resident memory from
-// wait4(). The child builds a table of TESTS generated tests that either return at once
-// ("trivial") or sleep 10 ms ("sleep") and runs it REPEATS times through run_static_suite,
-// exactly as a real suite's entry point does. On descriptor FD it reports its peak resident
-// memory once the table is built (so the table can be told apart from what the run adds),
-// then the median wall and CPU time of one run.
+// and the GoogleTest peer built beside it (gtest_peer trivial|sleep TESTS [arguments]).
+// "suite" builds a table of TESTS generated tests that return at once ("trivial") or sleep
+// 10 ms ("sleep") and runs it REPEATS times through run_static_suite, exactly as a real
+// suite's entry point does. On descriptor FD it reports its peak resident memory once the
+// table is built, then the median wall and CPU time of one run. "floor" does the least that
+// running TESTS tests on THREADS threads takes: bare threads with the workers' 2 MiB stack,
+// THREADS at a time, each joined and followed by one line written to standard output; it
+// reports its wall time on FD the same way.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -21,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,16 +49,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kStackSize = 2 * 1024 * 1024;
-constexpr int kFloorIterations = 10'000;
-constexpr int kRounds = 7;
-constexpr int kSleepRounds = 3;
+constexpr std::size_t kTrivialTests = 10'000;
+constexpr int kFloorPairs = 15;
+constexpr int kPeerPairs = 7;
+constexpr int kSleepPairs = 5;
 constexpr std::size_t kSleepTests = 200;
 constexpr auto kSleepPerTest = std::chrono::milliseconds(10);
 
-// Targets the front end is held to.
-constexpr double kOverheadPerFloor = 1.5;
-constexpr double kSpeedupRatio = 0.55;
-constexpr double kPeakMiB = 64.0;
+// Targets the front end is held to: ratios of medians of pairs.
+constexpr double kSerialPerFloor = 1.1;
+constexpr double kParallelPerFloor = 1.2;
+constexpr double kSleepPerPeer = 0.52;
+constexpr double kListingPerPeer = 1.0;
+constexpr double kLinearTolerance = 0.25;  // growth per test may differ by this share
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -160,40 +170,100 @@ int suite_main(int argc, char** argv) {
     return 0;
 }
 
+// --- the floor: bare threads ------------------------------------------------------------
+
+void* empty_thread(void* argument) {
+    static_cast<std::atomic<int>*>(argument)->fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+}
+
+int floor_main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s floor THREADS TESTS FD\n", argv[0]);
+        return 2;
+    }
+    const auto threads = std::max<std::size_t>(1, std::strtoull(argv[2], nullptr, 10));
+    const auto tests = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
+    const int report_fd = std::atoi(argv[4]);
+    if (!write_line(report_fd, std::to_string(peak_rss_kib_self())))
+        return 2;
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kStackSize);
+    std::atomic<int> counter{0};
+    std::deque<pthread_t> running;
+    std::size_t started = 0;
+    std::size_t ended = 0;
+    const double cpu_before = process_cpu_us();
+    const Clock::time_point start = Clock::now();
+    while (ended < tests) {
+        while (running.size() < threads && started < tests) {
+            pthread_t thread;
+            if (pthread_create(&thread, &attributes, &empty_thread, &counter) != 0) {
+                std::perror("pthread_create");
+                return 1;
+            }
+            running.push_back(thread);
+            ++started;
+        }
+        // The oldest first: with bare threads that do nothing it is also the first to end.
+        pthread_join(running.front(), nullptr);
+        running.pop_front();
+        char line[64];
+        const int length =
+            std::snprintf(line, sizeof line, "test bench_test_%06zu ... ok\n", ended++);
+        if (write(STDOUT_FILENO, line, static_cast<std::size_t>(length)) != length)
+            return 1;
+    }
+    const double wall = elapsed_us(start, Clock::now());
+    const double cpu = process_cpu_us() - cpu_before;
+    pthread_attr_destroy(&attributes);
+    if (!write_line(report_fd, std::to_string(wall) + " " + std::to_string(cpu)))
+        return 2;
+    close(report_fd);
+    return 0;
+}
+
 // --- the measuring parent -------------------------------------------------------------
 
 struct ChildRun {
     double process_wall_us = 0;  // the whole child, from fork to its end
-    double run_wall_us = 0;      // one run_static_suite call (median of the child's repeats)
+    double run_wall_us = 0;      // what the child measured itself: a run, or the floor's loop
     double run_cpu_us = 0;       // its user plus system time, every thread included
     long peak_kib = 0;           // the child's peak resident memory
-    long before_run_kib = 0;     // its peak once the test table was built, before any run
 };
 
-// Runs `suite KIND TESTS REPEATS FD --test-threads THREADS` in a child with standard output
-// on /dev/null; ends the program when the child fails.
-ChildRun run_child(const std::string& kind, std::size_t tests, int threads, int repeats) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) {
-        std::perror("pipe");
-        std::exit(1);
+std::string program_directory() {
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0)
+        return ".";
+    self.resize(static_cast<std::size_t>(length));
+    return self.substr(0, self.rfind('/'));
+}
+
+// Stands for the descriptor a child reports on, among its arguments.
+constexpr std::string_view kReportFd = "{FD}";
+
+// Runs `arguments` in a child with standard output on /dev/null and takes its peak resident
+// memory from wait4(). A child with the argument kReportFd gets the write end of a pipe in
+// its place and reports on it what it measured itself. Ends the program when the child fails.
+ChildRun run_child(std::vector<std::string> arguments) {
+    int pipe_fds[2] = {-1, -1};
+    const auto fd_argument = std::find(arguments.begin(), arguments.end(), kReportFd);
+    const bool reports = fd_argument != arguments.end();
+    if (reports) {
+        if (pipe(pipe_fds) != 0) {
+            std::perror("pipe");
+            std::exit(1);
+        }
+        *fd_argument = std::to_string(pipe_fds[1]);
     }
-    const std::string count_text = std::to_string(tests);
-    const std::string repeats_text = std::to_string(repeats);
-    const std::string fd_text = std::to_string(pipe_fds[1]);
-    const std::string threads_text = std::to_string(threads);
-    char self[] = "/proc/self/exe";
-    char suite[] = "suite";
-    char test_threads[] = "--test-threads";
-    std::vector<char*> child_argv{self,
-                                  suite,
-                                  const_cast<char*>(kind.c_str()),
-                                  const_cast<char*>(count_text.c_str()),
-                                  const_cast<char*>(repeats_text.c_str()),
-                                  const_cast<char*>(fd_text.c_str()),
-                                  test_threads,
-                                  const_cast<char*>(threads_text.c_str()),
-                                  nullptr};
+    std::vector<char*> child_argv;
+    for (std::string& argument : arguments)
+        child_argv.push_back(argument.data());
+    child_argv.push_back(nullptr);
 
     const Clock::time_point start = Clock::now();
     const pid_t child = fork();
@@ -202,20 +272,23 @@ ChildRun run_child(const std::string& kind, std::size_t tests, int threads, int 
         std::exit(1);
     }
     if (child == 0) {
-        close(pipe_fds[0]);
+        if (reports)
+            close(pipe_fds[0]);
         const int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0)
             _exit(127);
         close(null_fd);
-        execv(self, child_argv.data());
+        execv(child_argv[0], child_argv.data());
         _exit(127);
     }
-    close(pipe_fds[1]);
     std::string report;
-    char buffer[256];
-    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(got));
-    close(pipe_fds[0]);
+    if (reports) {
+        close(pipe_fds[1]);
+        char buffer[256];
+        for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<std::size_t>(got));
+        close(pipe_fds[0]);
+    }
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) {
@@ -223,80 +296,56 @@ ChildRun run_child(const std::string& kind, std::size_t tests, int threads, int 
         std::exit(1);
     }
     const Clock::time_point end = Clock::now();
+    std::string command;
+    for (const std::string& argument : arguments)
+        command += " " + argument;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "suite run failed (%s, %zu tests, %d threads): status %d\n",
-                     kind.c_str(), tests, threads, status);
+        std::fprintf(stderr, "child failed (status %d):%s\n", status, command.c_str());
         std::exit(1);
     }
 
     ChildRun result;
     result.process_wall_us = elapsed_us(start, end);
     result.peak_kib = usage.ru_maxrss;
-    if (std::sscanf(report.c_str(), "%ld %lf %lf", &result.before_run_kib, &result.run_wall_us,
-                    &result.run_cpu_us) != 3) {
-        std::fprintf(stderr, "suite run (%s, %zu tests) reported nothing\n", kind.c_str(), tests);
+    long table_kib = 0;
+    if (reports && std::sscanf(report.c_str(), "%ld %lf %lf", &table_kib, &result.run_wall_us,
+                               &result.run_cpu_us) != 3) {
+        std::fprintf(stderr, "child reported nothing:%s\n", command.c_str());
         std::exit(1);
     }
     return result;
 }
 
-// The runs of one measurement: medians of the times, the largest peaks.
-struct Samples {
-    std::vector<double> process_walls;
-    std::vector<double> run_walls;
-    std::vector<double> run_cpus;
-    long peak_kib = 0;
-    long before_run_kib = 0;
+// The ratios of pairs of measurements: their median and their spread.
+struct Ratios {
+    std::vector<double> values;
+    std::vector<double> a_values;
+    std::vector<double> b_values;
 
-    void add(const ChildRun& run) {
-        process_walls.push_back(run.process_wall_us);
-        run_walls.push_back(run.run_wall_us);
-        run_cpus.push_back(run.run_cpu_us);
-        peak_kib = std::max(peak_kib, run.peak_kib);
-        before_run_kib = std::max(before_run_kib, run.before_run_kib);
+    void add(double a, double b) {
+        a_values.push_back(a);
+        b_values.push_back(b);
+        values.push_back(a / b);
     }
-    double process_wall_us() const { return median(process_walls); }
-    double run_wall_us() const { return median(run_walls); }
-    double run_cpu_us() const { return median(run_cpus); }
-    // What the runs added to the peak the child had reached with its table built.
-    long run_added_kib() const { return peak_kib - before_run_kib; }
+    double median_ratio() const { return median(values); }
+    double lowest() const { return *std::min_element(values.begin(), values.end()); }
+    double highest() const { return *std::max_element(values.begin(), values.end()); }
 };
 
-void* empty_thread(void* argument) {
-    static_cast<std::atomic<int>*>(argument)->fetch_add(1, std::memory_order_relaxed);
-    return nullptr;
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
 }
 
-// One sample of the floor: creating, running and joining a thread with a 2 MiB stack,
-// the way the front end starts each test's thread, averaged over a batch.
-ChildRun thread_floor_batch() {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kStackSize);
-    std::atomic<int> counter{0};
-    auto one_thread = [&] {
-        pthread_t thread;
-        if (pthread_create(&thread, &attributes, &empty_thread, &counter) != 0) {
-            std::perror("pthread_create");
-            std::exit(1);
-        }
-        pthread_join(thread, nullptr);
-    };
-    for (int warm_up = 0; warm_up < 100; ++warm_up)
-        one_thread();
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    const Clock::time_point start = Clock::now();
-    for (int iteration = 0; iteration < kFloorIterations; ++iteration)
-        one_thread();
-    const Clock::time_point end = Clock::now();
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    pthread_attr_destroy(&attributes);
-    ChildRun sample;
-    sample.run_wall_us = elapsed_us(start, end) / kFloorIterations;
-    sample.run_cpu_us = (cpu_us(after) - cpu_us(before)) / kFloorIterations;
-    return sample;
+void print_ratio(const char* what, const char* a_name, const char* b_name, const Ratios& ratios,
+                 const char* target_text, bool met) {
+    std::printf(
+        "%s\n    %s %.1f ms, %s %.1f ms (medians); ratio %.3f, spread %.3f-%.3f over %zu "
+        "pairs",
+        what, a_name, median(ratios.a_values) / 1000.0, b_name, median(ratios.b_values) / 1000.0,
+        ratios.median_ratio(), ratios.lowest(), ratios.highest(), ratios.values.size());
+    if (target_text != nullptr)
+        std::printf("; target %s: %s", target_text, verdict(met));
+    std::printf("\n");
 }
 
 // The one-minute load average: every figure here is a wall time, so a busy machine shows.
@@ -325,8 +374,10 @@ void clear_front_end_environment() {
     std::vector<std::string> names;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
-        if (text.rfind("TESTRUN_", 0) == 0)
+        if (text.rfind("TESTRUN_", 0) == 0 || text.rfind("TEST_", 0) == 0 ||
+            text.rfind("GTEST_", 0) == 0) {
             names.push_back(text.substr(0, text.find('=')));
+        }
     }
     for (const std::string& name : names)
         unsetenv(name.c_str());
@@ -336,8 +387,10 @@ double mib(long kib) {
     return static_cast<double>(kib) / 1024.0;
 }
 
-const char* verdict(bool met) {
-    return met ? "met" : "MISSED";
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
 }
 
 int driver_main() {
@@ -345,112 +398,112 @@ int driver_main() {
     std::printf("run front end benchmark: %ld processors online, %s\n",
                 sysconf(_SC_NPROCESSORS_ONLN), cpu_model().c_str());
     std::printf(
-        "load average at the start: %s (the targets are wall times: run it on an idle "
+        "load average at the start: %s (every figure is a wall time: run it on an idle "
         "machine)\n",
         load_average().c_str());
-
-    // Every measurement is taken once per round and the rounds follow one another, so a
-    // change in the machine's load falls on all of them alike. The small suites repeat
-    // their run inside the child: one test costs far less than starting a process.
-    struct Suite {
-        std::size_t tests;
-        int threads;
-        int repeats;
-        Samples samples;
+    const std::string self = "/proc/self/exe";
+    const std::string peer = program_directory() + "/gtest_peer";
+    const std::string fd(kReportFd);
+    const auto ours = [&](const std::string& kind, std::size_t tests,
+                          const std::vector<std::string>& arguments) {
+        return joined({self, "suite", kind, std::to_string(tests), "1", fd}, arguments);
     };
-    std::vector<Suite> suites;
+    const auto theirs = [&](const std::string& kind, std::size_t tests,
+                            const std::vector<std::string>& arguments) {
+        return joined({peer, kind, std::to_string(tests)}, arguments);
+    };
+    const auto bare_threads = [&](int threads, std::size_t tests) {
+        return std::vector<std::string>{self, "floor", std::to_string(threads),
+                                        std::to_string(tests), fd};
+    };
+    const std::string trivial_count = std::to_string(kTrivialTests);
+
+    std::printf(
+        "\nA against B: whole child processes, output to /dev/null, in alternating pairs"
+        "\n(A B A B ...); ratio = A / B, the median of the pairs' ratios and their "
+        "spread\n\n");
+
+    // Against the floors: the time of the run (inside the child) against the floor's loop.
     for (const int threads : {1, 2}) {
-        suites.push_back({0, threads, 200, {}});
-        suites.push_back({1, threads, 200, {}});
-        suites.push_back({1'000, threads, 3, {}});
-        suites.push_back({10'000, threads, 1, {}});
+        Ratios ratios;
+        const std::vector<std::string> run =
+            ours("trivial", kTrivialTests, {"--test-threads", std::to_string(threads)});
+        const std::vector<std::string> floor = bare_threads(threads, kTrivialTests);
+        for (int pair = 0; pair < kFloorPairs; ++pair)
+            ratios.add(run_child(run).run_wall_us, run_child(floor).run_wall_us);
+        const double target = threads == 1 ? kSerialPerFloor : kParallelPerFloor;
+        const std::string what = trivial_count + " trivial tests, --test-threads " +
+                                 std::to_string(threads) + ", against bare threads " +
+                                 std::to_string(threads) + " at a time";
+        char target_text[32];
+        std::snprintf(target_text, sizeof target_text, "<= %.2f", target);
+        print_ratio(what.c_str(), "run", "floor", ratios, target_text,
+                    ratios.median_ratio() <= target);
     }
-    Samples floor;
-    for (int round = 0; round < kRounds; ++round) {
-        floor.add(thread_floor_batch());
-        for (Suite& suite : suites)
-            suite.samples.add(run_child("trivial", suite.tests, suite.threads, suite.repeats));
+
+    // Against GoogleTest: whole processes, our default concurrency against its serial run.
+    Ratios trivial;
+    long our_peak_kib = 0;
+    long their_peak_kib = 0;
+    for (int pair = 0; pair < kPeerPairs; ++pair) {
+        const ChildRun a = run_child(ours("trivial", kTrivialTests, {}));
+        const ChildRun b = run_child(theirs("trivial", kTrivialTests, {}));
+        trivial.add(a.process_wall_us, b.process_wall_us);
+        our_peak_kib = std::max(our_peak_kib, a.peak_kib);
+        their_peak_kib = std::max(their_peak_kib, b.peak_kib);
     }
-    Samples serial;
-    Samples parallel;
-    for (int round = 0; round < kSleepRounds; ++round) {
-        serial.add(run_child("sleep", kSleepTests, 1, 1));
-        parallel.add(run_child("sleep", kSleepTests, 2, 1));
+    print_ratio((trivial_count + " trivial tests, default concurrency, against GoogleTest").c_str(),
+                "ours", "GoogleTest", trivial, nullptr, true);
+
+    Ratios sleeping;
+    for (int pair = 0; pair < kSleepPairs; ++pair) {
+        sleeping.add(run_child(ours("sleep", kSleepTests, {})).process_wall_us,
+                     run_child(theirs("sleep", kSleepTests, {})).process_wall_us);
     }
-    const double floor_wall = floor.run_wall_us();
-    const double floor_cpu = floor.run_cpu_us();
+    char sleep_target[32];
+    std::snprintf(sleep_target, sizeof sleep_target, "<= %.2f", kSleepPerPeer);
+    print_ratio(
+        (std::to_string(kSleepTests) + " tests sleeping " + std::to_string(kSleepPerTest.count()) +
+         " ms, default concurrency, against GoogleTest (serial)")
+            .c_str(),
+        "ours", "GoogleTest", sleeping, sleep_target, sleeping.median_ratio() <= kSleepPerPeer);
 
-    std::printf(
-        "\nthread floor (create, run, join; 2 MiB stack; median of %d batches of %d): "
-        "%.2f us wall, %.2f us CPU per thread\n",
-        kRounds, kFloorIterations, floor_wall, floor_cpu);
-
-    std::printf("\ntrivial tests, output to /dev/null, medians of %d rounds\n", kRounds);
-    std::printf("%7s %6s %10s %10s %9s %7s %9s %7s %8s %8s\n", "threads", "tests", "process ms",
-                "run ms", "wall/test", "x floor", "CPU/test", "x floor", "peak MiB", "run MiB");
-    // The largest multiple of the floor among the large suites, serial and with 2 threads.
-    double worst_multiple[2] = {0, 0};
-    long peak_10000_kib = 0;
-    double growth_per_test_bytes = 0;
-    const Samples* empty = nullptr;
-    for (const Suite& suite : suites) {
-        const Samples& run = suite.samples;
-        std::printf("%7d %6zu %10.2f %10.3f", suite.threads, suite.tests,
-                    run.process_wall_us() / 1000.0, run.run_wall_us() / 1000.0);
-        if (suite.tests == 0) {
-            empty = &run;
-            std::printf(" %9s %7s %9s %7s", "-", "-", "-", "-");
-        } else {
-            const auto tests = static_cast<double>(suite.tests);
-            const double wall_per_test = (run.run_wall_us() - empty->run_wall_us()) / tests;
-            const double cpu_per_test = (run.run_cpu_us() - empty->run_cpu_us()) / tests;
-            std::printf(" %9.2f %7.2f %9.2f %7.2f", wall_per_test, wall_per_test / floor_wall,
-                        cpu_per_test, cpu_per_test / floor_cpu);
-            if (suite.tests >= 1'000) {
-                double& worst = worst_multiple[suite.threads == 1 ? 0 : 1];
-                worst = std::max(worst, wall_per_test / floor_wall);
-            }
-            if (suite.tests == 10'000) {
-                peak_10000_kib = std::max(peak_10000_kib, run.peak_kib);
-                growth_per_test_bytes =
-                    std::max(growth_per_test_bytes,
-                             static_cast<double>(run.run_added_kib() - empty->run_added_kib()) *
-                                 1024.0 / tests);
-            }
-        }
-        std::printf(" %8.2f %8.2f\n", mib(run.peak_kib), mib(run.run_added_kib()));
+    Ratios listing;
+    for (int pair = 0; pair < kPeerPairs; ++pair) {
+        listing.add(
+            run_child(ours("trivial", kTrivialTests, {"--list"})).process_wall_us,
+            run_child(theirs("trivial", kTrivialTests, {"--gtest_list_tests"})).process_wall_us);
     }
-    std::printf(
-        "process ms: the whole child; run ms: one run of the suite in it; wall/test, CPU/test:\n"
-        "(run - run of the empty suite) / tests, in us; peak MiB: the child's peak resident\n"
-        "memory; run MiB: what running added to the peak reached once the table was built\n");
+    char listing_target[32];
+    std::snprintf(listing_target, sizeof listing_target, "<= %.2f", kListingPerPeer);
+    print_ratio(("listing " + trivial_count + " tests, against --gtest_list_tests").c_str(), "ours",
+                "GoogleTest", listing, listing_target, listing.median_ratio() <= kListingPerPeer);
 
-    const double ratio = parallel.run_wall_us() / serial.run_wall_us();
+    // Memory: the peak for the trivial suite against GoogleTest's, and its growth per test
+    // from 1,000 to 10,000 tests against that from 10,000 to 20,000.
+    const long peak_1000 = run_child(ours("trivial", 1'000, {})).peak_kib;
+    const long peak_20000 = run_child(ours("trivial", 2 * kTrivialTests, {})).peak_kib;
+    const double growth_low = static_cast<double>(our_peak_kib - peak_1000) * 1024.0 /
+                              static_cast<double>(kTrivialTests - 1'000);
+    const double growth_high = static_cast<double>(peak_20000 - our_peak_kib) * 1024.0 /
+                               static_cast<double>(kTrivialTests);
+    const bool linear =
+        std::abs(growth_high - growth_low) <= kLinearTolerance * std::max(growth_low, growth_high);
     std::printf(
-        "\n%zu tests sleeping %lld ms each, medians of %d rounds: serial %.1f ms, "
-        "2 threads %.1f ms, ratio %.3f\n",
-        kSleepTests, static_cast<long long>(kSleepPerTest.count()), kSleepRounds,
-        serial.run_wall_us() / 1000.0, parallel.run_wall_us() / 1000.0, ratio);
-
+        "peak memory, %s trivial tests\n    ours %.2f MiB, GoogleTest %.2f MiB; "
+        "target below GoogleTest's: %s\n",
+        trivial_count.c_str(), mib(our_peak_kib), mib(their_peak_kib),
+        verdict(our_peak_kib < their_peak_kib));
     std::printf(
-        "\nmemory: running 10,000 tests adds %.0f bytes per test to the peak (against "
-        "the empty suite);\nthe tally's record of a passed test is %zu bytes (plus its "
-        "output), a descriptor %zu bytes\n",
-        growth_per_test_bytes, sizeof(run_front_end::ReportedTest),
-        sizeof(run_front_end::TestDescriptor));
+        "    growth per test: %.0f bytes from 1,000 to %s tests, %.0f bytes from %s to "
+        "%zu; target linear (within %.0f%%): %s\n",
+        growth_low, trivial_count.c_str(), growth_high, trivial_count.c_str(), 2 * kTrivialTests,
+        kLinearTolerance * 100.0, verdict(linear));
+    std::printf(
+        "    the tally's record of a passed test is %zu bytes (plus its output), a "
+        "descriptor %zu bytes\n",
+        sizeof(run_front_end::ReportedTest), sizeof(run_front_end::TestDescriptor));
     std::printf("load average at the end: %s\n", load_average().c_str());
-
-    std::printf("\ntargets\n");
-    std::printf("  wall time per test <= %.1f x floor (%.2f us), 1,000 and 10,000 tests:\n",
-                kOverheadPerFloor, kOverheadPerFloor * floor_wall);
-    std::printf("    serial: up to %.2f x floor: %s\n", worst_multiple[0],
-                verdict(worst_multiple[0] <= kOverheadPerFloor));
-    std::printf("    2 threads: up to %.2f x floor: %s\n", worst_multiple[1],
-                verdict(worst_multiple[1] <= kOverheadPerFloor));
-    std::printf("  200 x 10 ms with 2 threads <= %.2f of serial (%.3f): %s\n", kSpeedupRatio, ratio,
-                verdict(ratio <= kSpeedupRatio));
-    std::printf("  10,000 tests peak below %.0f MiB (%.2f MiB): %s\n", kPeakMiB,
-                mib(peak_10000_kib), verdict(mib(peak_10000_kib) < kPeakMiB));
     return 0;
 }
 
@@ -459,6 +512,8 @@ int driver_main() {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "suite") == 0)
         return suite_main(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "floor") == 0)
+        return floor_main(argc, argv);
     if (argc != 1) {
         std::fprintf(stderr, "usage: %s\n", argv[0]);
         return 2;
