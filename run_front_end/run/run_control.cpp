@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "completion_channel.h"
 #include "concurrency.h"
@@ -170,7 +171,9 @@ class Run {
             RFE_TRY(formatter_.test_started(test.descriptor));
             launch(test);
             TestCompletion completion = channel_->receive();
-            RFE_TRY(report(std::move(completion)));
+            const IoStatus reported = report(std::move(completion));
+            join_ended_threads();
+            RFE_TRY(reported);
             if (stop_for_fail_fast_)
                 break;
         }
@@ -193,6 +196,9 @@ class Run {
                 launch(test);
                 long_running.push_back({test.test_id, test.descriptor, deadline});
             }
+            // An ended test's thread is joined once the next test is on its way: by then it
+            // has mostly finished exiting, so the run thread rarely waits for it.
+            join_ended_threads();
             std::optional<TestCompletion> completion;
             while (!completion) {
                 if (long_running.empty()) {
@@ -214,6 +220,7 @@ class Run {
             if (stop_for_fail_fast_)
                 break;
         }
+        join_ended_threads();
         return IoStatus::success();
     }
 
@@ -250,11 +257,18 @@ class Run {
                       (started.failure ? started.failure->description : std::string()));
     }
 
+    // The threads of tests whose completion has come are joined here, never abandoned.
+    void join_ended_threads() {
+        for (const std::unique_ptr<platform::Thread>& thread : ended_threads_)
+            thread->join();
+        ended_threads_.clear();
+    }
+
     IoStatus report(TestCompletion completion) {
         auto found = running_.find(completion.test_id);
         if (found != running_.end()) {
             if (found->second)
-                found->second->join();
+                ended_threads_.push_back(std::move(found->second));
             running_.erase(found);
         }
         if (log_file_) {
@@ -303,6 +317,7 @@ class Run {
     RunTally tally_;
     std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
     std::map<std::size_t, std::unique_ptr<platform::Thread>> running_;
+    std::vector<std::unique_ptr<platform::Thread>> ended_threads_;
     const WorkerSettings worker_settings_{options_};
     const std::size_t stack_size_ = worker_stack_size(env_);
     bool fail_fast_ = options_.fail_fast;
