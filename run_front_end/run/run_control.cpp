@@ -257,7 +257,8 @@ class Run {
                       (started.failure ? started.failure->description : std::string()));
     }
 
-    // The threads of tests whose completion has come are joined here, never abandoned.
+    // The threads of tests whose completion has come: they have ended or are ending, so the
+    // join is short. (A run cut short by a write error leaves them to be detached.)
     void join_ended_threads() {
         for (const std::unique_ptr<platform::Thread>& thread : ended_threads_)
             thread->join();
