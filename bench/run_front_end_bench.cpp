@@ -13,8 +13,8 @@
 // and the GoogleTest peer built beside it (gtest_peer trivial|sleep TESTS [arguments]).
 // "suite" builds a table of TESTS generated tests that return at once ("trivial") or sleep
 // 10 ms ("sleep") and runs it REPEATS times through run_static_suite, exactly as a real
-// suite's entry point does. On descriptor FD it reports its peak resident memory once the
-// table is built, then the median wall and CPU time of one run. "floor" does the least that
+// suite's entry point does; on descriptor FD it reports the median wall time of one run, in
+// microseconds. "floor" does the least that
 // running TESTS tests on THREADS threads takes: bare threads with the workers' 2 MiB stack,
 // THREADS at a time, each joined and followed by one line written to standard output; it
 // reports its wall time on FD the same way.
@@ -75,33 +75,12 @@ double elapsed_us(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-// User plus system time of a usage record, in microseconds.
-double cpu_us(const rusage& usage) {
-    auto us = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) * 1e6 + static_cast<double>(time.tv_usec);
-    };
-    return us(usage.ru_utime) + us(usage.ru_stime);
-}
-
 // --- the child: one suite run ---------------------------------------------------------
 
 void trivial_body() {}
 
 void sleeping_body() {
     std::this_thread::sleep_for(kSleepPerTest);
-}
-
-long peak_rss_kib_self() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// User plus system time of every thread of this process so far, ended threads included.
-double process_cpu_us() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return cpu_us(usage);
 }
 
 bool write_line(int fd, const std::string& line) {
@@ -144,8 +123,6 @@ int suite_main(int argc, char** argv) {
                                                        runner, run_front_end::TestKind::Unit,
                                                        "bench/run_front_end_bench.cpp", 1, 1));
     }
-    if (!write_line(report_fd, std::to_string(peak_rss_kib_self())))
-        return 2;
 
     std::vector<char*> front_end_args{argv[0]};
     for (int index = 6; index < argc; ++index)
@@ -155,16 +132,13 @@ int suite_main(int argc, char** argv) {
 
     // A failed run ends the process with status 101; a passed one returns here.
     std::vector<double> walls;
-    std::vector<double> cpus;
     for (int run = 0; run < repeats; ++run) {
-        const double cpu_before = process_cpu_us();
         const Clock::time_point start = Clock::now();
         run_front_end::run_static_suite(front_end_argc, front_end_args.data(),
                                         run_front_end::TestTable::built_at_run_time(tests));
         walls.push_back(elapsed_us(start, Clock::now()));
-        cpus.push_back(process_cpu_us() - cpu_before);
     }
-    if (!write_line(report_fd, std::to_string(median(walls)) + " " + std::to_string(median(cpus))))
+    if (!write_line(report_fd, std::to_string(median(walls))))
         return 2;
     close(report_fd);
     return 0;
@@ -185,8 +159,6 @@ int floor_main(int argc, char** argv) {
     const auto threads = std::max<std::size_t>(1, std::strtoull(argv[2], nullptr, 10));
     const auto tests = static_cast<std::size_t>(std::strtoull(argv[3], nullptr, 10));
     const int report_fd = std::atoi(argv[4]);
-    if (!write_line(report_fd, std::to_string(peak_rss_kib_self())))
-        return 2;
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -195,7 +167,6 @@ int floor_main(int argc, char** argv) {
     std::deque<pthread_t> running;
     std::size_t started = 0;
     std::size_t ended = 0;
-    const double cpu_before = process_cpu_us();
     const Clock::time_point start = Clock::now();
     while (ended < tests) {
         while (running.size() < threads && started < tests) {
@@ -217,9 +188,8 @@ int floor_main(int argc, char** argv) {
             return 1;
     }
     const double wall = elapsed_us(start, Clock::now());
-    const double cpu = process_cpu_us() - cpu_before;
     pthread_attr_destroy(&attributes);
-    if (!write_line(report_fd, std::to_string(wall) + " " + std::to_string(cpu)))
+    if (!write_line(report_fd, std::to_string(wall)))
         return 2;
     close(report_fd);
     return 0;
@@ -230,7 +200,6 @@ int floor_main(int argc, char** argv) {
 struct ChildRun {
     double process_wall_us = 0;  // the whole child, from fork to its end
     double run_wall_us = 0;      // what the child measured itself: a run, or the floor's loop
-    double run_cpu_us = 0;       // its user plus system time, every thread included
     long peak_kib = 0;           // the child's peak resident memory
 };
 
@@ -307,9 +276,7 @@ ChildRun run_child(std::vector<std::string> arguments) {
     ChildRun result;
     result.process_wall_us = elapsed_us(start, end);
     result.peak_kib = usage.ru_maxrss;
-    long table_kib = 0;
-    if (reports && std::sscanf(report.c_str(), "%ld %lf %lf", &table_kib, &result.run_wall_us,
-                               &result.run_cpu_us) != 3) {
+    if (reports && std::sscanf(report.c_str(), "%lf", &result.run_wall_us) != 1) {
         std::fprintf(stderr, "child reported nothing:%s\n", command.c_str());
         std::exit(1);
     }

@@ -16,45 +16,17 @@
 
 #include "selection.h"
 #include "sink_doubles.h"
+#include "suite_table_doubles.h"
 
 namespace run_front_end {
 namespace {
 
-constexpr std::string_view kRetry = "dashboard_refresh_tests_handles_per_card_failure_and_retry";
-constexpr std::string_view kDispatch =
-    "dashboard_refresh_tests_refresh_all_and_f5_use_same_dispatch_command";
-constexpr std::string_view kScoped =
-    "dashboard_refresh_ui_scoped_refresh_keeps_other_cards_interactive";
-constexpr std::string_view kSourcePath = "crates\\app\\tests\\dashboard_refresh_tests.cpp";
+using namespace suite_table_doubles;
 
 // The listing as the entry makes it: of the table's selection.
 IoStatus list_selection(const RunOptions& options, std::span<const TestDescriptor> table,
                         OutputSink& out) {
     return list_tests(options, select_tests(options, table), out);
-}
-
-RunnerOutcome pass() {
-    return std::nullopt;
-}
-void measure(Bencher&) {}
-
-TestDescriptor plain_test(std::string_view name) {
-    TestDescriptor descriptor;
-    descriptor.name = name;
-    descriptor.test_kind = TestKind::Integration;
-    descriptor.source_path = kSourcePath;
-    descriptor.start_line = 46;
-    descriptor.start_col = 4;
-    descriptor.end_line = 46;
-    descriptor.end_col = 62;
-    descriptor.runner.test = &pass;
-    return descriptor;
-}
-
-TestDescriptor benchmark(std::string_view name) {
-    TestDescriptor descriptor = plain_test(name);
-    descriptor.runner = TestRunner{nullptr, &measure};
-    return descriptor;
 }
 
 TestDescriptor ignored_test(std::string_view name, std::optional<std::string_view> message) {
@@ -63,9 +35,6 @@ TestDescriptor ignored_test(std::string_view name, std::optional<std::string_vie
     descriptor.ignore_message = message;
     return descriptor;
 }
-
-const std::vector<TestDescriptor> kSuiteTable = {plain_test(kRetry), plain_test(kDispatch),
-                                                 plain_test(kScoped)};
 
 RunOptions listing_options(ReportFormat format) {
     RunOptions options;

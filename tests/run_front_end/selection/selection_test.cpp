@@ -12,42 +12,12 @@
 #include <vector>
 
 #include "run_front_end/failure_stop.h"
+#include "suite_table_doubles.h"
 
 namespace run_front_end {
 namespace {
 
-constexpr std::string_view kRetry = "dashboard_refresh_tests_handles_per_card_failure_and_retry";
-constexpr std::string_view kDispatch =
-    "dashboard_refresh_tests_refresh_all_and_f5_use_same_dispatch_command";
-constexpr std::string_view kScoped =
-    "dashboard_refresh_ui_scoped_refresh_keeps_other_cards_interactive";
-
-RunnerOutcome pass() {
-    return std::nullopt;
-}
-void measure(Bencher&) {}
-
-TestDescriptor plain_test(std::string_view name) {
-    TestDescriptor descriptor;
-    descriptor.name = name;
-    descriptor.test_kind = TestKind::Integration;
-    descriptor.source_path = "crates\\app\\tests\\dashboard_refresh_tests.cpp";
-    descriptor.start_line = 46;
-    descriptor.start_col = 4;
-    descriptor.end_line = 46;
-    descriptor.end_col = 62;
-    descriptor.runner.test = &pass;
-    return descriptor;
-}
-
-TestDescriptor benchmark(std::string_view name) {
-    TestDescriptor descriptor = plain_test(name);
-    descriptor.runner = TestRunner{nullptr, &measure};
-    return descriptor;
-}
-
-const std::vector<TestDescriptor> kSuiteTable = {plain_test(kRetry), plain_test(kDispatch),
-                                                 plain_test(kScoped)};
+using namespace suite_table_doubles;
 
 std::vector<std::string_view> names_of(const std::vector<TestDescriptor>& tests) {
     std::vector<std::string_view> names;
