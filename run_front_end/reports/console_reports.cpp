@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "time_text.h"
 #include "utf8.h"
@@ -50,6 +53,31 @@ IoStatus write_closing_section(ColourTerminal& out, const std::vector<ReportedTe
     for (std::string_view name : names)
         listed += "    " + std::string(name) + "\n";
     return write_plain(out, listed);
+}
+
+// A piece of a report line, and the colour it is shown in, if any.
+struct LinePiece {
+    std::string text;
+    std::optional<Colour> colour;
+};
+
+// Writes a line of pieces: in one write when nothing is coloured, else piece by piece, since a
+// console changes colour between writes.
+IoStatus write_line(ColourTerminal& out, bool colour_on, const std::vector<LinePiece>& pieces) {
+    if (!colour_on) {
+        std::string line;
+        for (const LinePiece& piece : pieces)
+            line += piece.text;
+        return write_plain(out, line);
+    }
+    for (const LinePiece& piece : pieces) {
+        if (piece.colour) {
+            RFE_TRY(write_coloured(out, true, piece.text, *piece.colour));
+        } else {
+            RFE_TRY(write_plain(out, piece.text));
+        }
+    }
+    return IoStatus::success();
 }
 
 IoStatus write_summary(ColourTerminal& out, bool colour_on, const RunTally& tally) {
@@ -116,50 +144,50 @@ IoStatus PrettyFormatter::test_running_long(const TestDescriptor& test) {
 IoStatus PrettyFormatter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                         const std::optional<Duration>& exec_time, std::string_view,
                                         const RunTally&) {
-    const bool colour = settings_.colour_on;
+    std::vector<LinePiece> line;
     if (settings_.parallel) {
-        RFE_TRY(write_plain(
-            out_, test_name_piece(test, settings_.name_width, settings_.runs_as_benchmark(test))));
+        line.push_back(
+            {test_name_piece(test, settings_.name_width, settings_.runs_as_benchmark(test)), {}});
     }
     switch (outcome.kind) {
         case TestOutcome::Passed:
-            RFE_TRY(write_coloured(out_, colour, "ok", Colour::Green));
+            line.push_back({"ok", Colour::Green});
             break;
         case TestOutcome::Failed:
         case TestOutcome::FailedWithMessage:
-            RFE_TRY(write_coloured(out_, colour, "FAILED", Colour::Red));
+            line.push_back({"FAILED", Colour::Red});
             break;
         case TestOutcome::Ignored:
             if (test.ignore_message) {
-                RFE_TRY(write_coloured(
-                    out_, colour, "ignored, " + std::string(*test.ignore_message), Colour::Yellow));
+                line.push_back({"ignored, " + std::string(*test.ignore_message), Colour::Yellow});
             } else {
-                RFE_TRY(write_coloured(out_, colour, "ignored", Colour::Yellow));
+                line.push_back({"ignored", Colour::Yellow});
             }
             break;
         case TestOutcome::TimeLimitExceeded:
-            RFE_TRY(write_coloured(out_, colour, "FAILED (time limit exceeded)", Colour::Red));
+            line.push_back({"FAILED (time limit exceeded)", Colour::Red});
             break;
         case TestOutcome::Benchmarked:
-            RFE_TRY(write_coloured(out_, colour, "bench", Colour::Cyan));
-            RFE_TRY(write_plain(out_, ": " + outcome.message));
+            line.push_back({"bench", Colour::Cyan});
+            line.push_back({": " + outcome.message, {}});
             break;
     }
     if (settings_.time_limits && exec_time) {
-        const std::string suffix = " <" + test_time_text(*exec_time) + ">";
+        std::string suffix = " <" + test_time_text(*exec_time) + ">";
         switch (classify_time(*settings_.time_limits, test.test_kind, *exec_time)) {
             case TimeClass::Critical:
-                RFE_TRY(write_coloured(out_, colour, suffix, Colour::Red));
+                line.push_back({std::move(suffix), Colour::Red});
                 break;
             case TimeClass::Warning:
-                RFE_TRY(write_coloured(out_, colour, suffix, Colour::Yellow));
+                line.push_back({std::move(suffix), Colour::Yellow});
                 break;
             case TimeClass::Normal:
-                RFE_TRY(write_plain(out_, suffix));
+                line.push_back({std::move(suffix), {}});
                 break;
         }
     }
-    return write_plain(out_, "\n");
+    line.push_back({"\n", {}});
+    return write_line(out_, settings_.colour_on, line);
 }
 
 ReportFormatter::EndResult PrettyFormatter::end_run(const RunTally& tally) {

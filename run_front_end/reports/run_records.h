@@ -53,7 +53,7 @@ struct RunTally {
     std::size_t ignored = 0;
     std::size_t measured = 0;
     std::size_t filtered_out = 0;
-    std::vector<ReportedTest> successes;
+    std::vector<ReportedTest> successes;  // kept only with show_output, their one reader
     std::vector<ReportedTest> failures;
     std::vector<ReportedTest> ignores;
     std::vector<ReportedTest> time_failures;

@@ -35,8 +35,16 @@ Duration since(std::uint64_t start_nanoseconds) {
         static_cast<Duration::rep>(platform::monotonic_nanoseconds() - start_nanoseconds));
 }
 
-// A test waiting to be launched: its id is its place in the selection before shuffling.
+// A test waiting to be launched: its id is its place in the selection before shuffling. The
+// descriptor stays in the selection, which outlives the queue.
 struct PendingTest {
+    std::size_t test_id = 0;
+    const TestDescriptor* descriptor = nullptr;
+};
+
+// A launched test as its worker holds it: a copy, since a worker abandoned by a fail-fast
+// stop may outlive the run and its selection.
+struct WorkerTest {
     std::size_t test_id = 0;
     TestDescriptor descriptor;
 };
@@ -61,7 +69,7 @@ struct WorkerSettings {
 };
 
 // Runs one test's runner on the calling thread and hands its completion over.
-void run_worker_body(const PendingTest& test, const WorkerSettings& options,
+void run_worker_body(const WorkerTest& test, const WorkerSettings& options,
                      const std::shared_ptr<CompletionChannel>& channel) {
     std::shared_ptr<CaptureBuffer> capture;
     if (!options.no_capture) {
@@ -166,10 +174,13 @@ class Run {
 
     IoStatus serial_loop(std::deque<PendingTest> waiting) {
         while (!waiting.empty()) {
-            PendingTest test = std::move(waiting.front());
+            const PendingTest test = waiting.front();
             waiting.pop_front();
-            RFE_TRY(formatter_.test_started(test.descriptor));
+            RFE_TRY(formatter_.test_started(*test.descriptor));
             launch(test);
+            // One test at a time: the worker's end is the one wait, as for a bare thread; its
+            // completion is in the channel by then.
+            join_running(test.test_id);
             TestCompletion completion = channel_->receive();
             const IoStatus reported = report(std::move(completion));
             join_ended_threads();
@@ -181,18 +192,19 @@ class Run {
     }
 
     IoStatus parallel_loop(std::deque<PendingTest> waiting, std::size_t concurrency) {
+        // When each running test, in launch order, counts as running long.
         struct Deadline {
             std::size_t test_id;
-            TestDescriptor descriptor;
+            const TestDescriptor* descriptor;
             Clock::time_point at;
         };
         std::deque<Deadline> long_running;
         while (!running_.empty() || !waiting.empty()) {
             while (running_.size() < concurrency && !waiting.empty()) {
-                PendingTest test = std::move(waiting.front());
+                const PendingTest test = waiting.front();
                 waiting.pop_front();
                 const Clock::time_point deadline = Clock::now() + tuning_.long_running_after;
-                RFE_TRY(formatter_.test_started(test.descriptor));
+                RFE_TRY(formatter_.test_started(*test.descriptor));
                 launch(test);
                 long_running.push_back({test.test_id, test.descriptor, deadline});
             }
@@ -211,7 +223,7 @@ class Run {
                     const Deadline passed = std::move(long_running.front());
                     long_running.pop_front();
                     if (running_.contains(passed.test_id)) {
-                        RFE_TRY(formatter_.test_running_long(passed.descriptor));
+                        RFE_TRY(formatter_.test_running_long(*passed.descriptor));
                     }
                 }
             }
@@ -219,6 +231,10 @@ class Run {
             // Tests still running are abandoned: the channel outlives them.
             if (stop_for_fail_fast_)
                 break;
+            // Ended tests leave the deadlines at the front at once, so that the deadlines
+            // kept stay about as many as the tests running, not as those of the last minute.
+            while (!long_running.empty() && !running_.contains(long_running.front().test_id))
+                long_running.pop_front();
         }
         join_ended_threads();
         return IoStatus::success();
@@ -226,21 +242,23 @@ class Run {
 
   private:
     void launch(const PendingTest& test) {
-        if (!benchmark_pass_ && (!options_.run_tests || test.descriptor.ignore)) {
+        const TestDescriptor& descriptor = *test.descriptor;
+        if (!benchmark_pass_ && (!options_.run_tests || descriptor.ignore)) {
             running_[test.test_id] = nullptr;
             TestCompletion completion;
             completion.test_id = test.test_id;
-            completion.descriptor = test.descriptor;
+            completion.descriptor = descriptor;
             completion.outcome = TestOutcome{TestOutcome::Ignored, {}};
             channel_->send(std::move(completion));
             return;
         }
-        platform::ThreadStart started =
-            platform::start_thread(std::string(test.descriptor.name), stack_size_,
-                                   [test, channel = channel_, settings = worker_settings_] {
-                                       this_thread::set_name(std::string(test.descriptor.name));
-                                       run_worker_body(test, settings, channel);
-                                   });
+        platform::ThreadStart started = platform::start_thread(
+            std::string(descriptor.name), stack_size_,
+            [worker_test = WorkerTest{test.test_id, descriptor}, channel = channel_,
+             settings = worker_settings_] {
+                this_thread::set_name(std::string(worker_test.descriptor.name));
+                run_worker_body(worker_test, settings, channel);
+            });
         if (started.thread) {
             running_[test.test_id] = std::move(started.thread);
             return;
@@ -249,12 +267,18 @@ class Run {
             // No thread to be had right now: run the test here instead.
             running_[test.test_id] = nullptr;
             const auto previous_capture = this_thread::capture();
-            run_worker_body(test, worker_settings_, channel_);
+            run_worker_body(WorkerTest{test.test_id, descriptor}, worker_settings_, channel_);
             this_thread::set_capture(previous_capture);
             return;
         }
         raise_failure("failed to spawn thread to run test: " +
                       (started.failure ? started.failure->description : std::string()));
+    }
+
+    void join_running(std::size_t test_id) {
+        const auto found = running_.find(test_id);
+        if (found != running_.end() && found->second)
+            found->second->join();
     }
 
     // The threads of tests whose completion has come: they have ended or are ending, so the
@@ -282,7 +306,9 @@ class Run {
         switch (completion.outcome.kind) {
             case TestOutcome::Passed:
                 ++tally_.passed;
-                tally_.successes.push_back(std::move(reported));
+                // Only the successes section (--show-output) lists passed tests.
+                if (options_.show_output)
+                    tally_.successes.push_back(std::move(reported));
                 break;
             case TestOutcome::Failed:
                 ++tally_.failed;
@@ -379,9 +405,8 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     const std::uint64_t suite_start = platform::monotonic_nanoseconds();
     RunSelection selection = select_for_run(options, tests);
     std::deque<PendingTest> waiting;
-    for (TestDescriptor& descriptor : selection.tests) {
-        waiting.push_back(PendingTest{waiting.size(), descriptor});
-    }
+    for (const TestDescriptor& descriptor : selection.tests)
+        waiting.push_back(PendingTest{waiting.size(), &descriptor});
 
     Run run(options, env, *formatter, std::move(log_file), tuning);
     RunTally& tally = run.tally();
@@ -394,7 +419,8 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     }
 
     if (seed) {
-        shuffle_order(*seed, waiting, [](const PendingTest& test) { return test.descriptor.name; });
+        shuffle_order(*seed, waiting,
+                      [](const PendingTest& test) { return test.descriptor->name; });
     }
     IoStatus status = concurrency == 1 ? run.serial_loop(std::move(waiting))
                                        : run.parallel_loop(std::move(waiting), concurrency);
@@ -404,9 +430,9 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     // Benchmarks run one after another after every test.
     if (!selection.benchmarks.empty()) {
         std::deque<PendingTest> benchmarks;
-        for (TestDescriptor& descriptor : selection.benchmarks) {
+        for (const TestDescriptor& descriptor : selection.benchmarks) {
             benchmarks.push_back(
-                PendingTest{selection.tests.size() + benchmarks.size(), descriptor});
+                PendingTest{selection.tests.size() + benchmarks.size(), &descriptor});
         }
         run.start_benchmark_pass();
         if (status = run.serial_loop(std::move(benchmarks)); !status.ok()) {

@@ -45,6 +45,8 @@ std::uint64_t names_digest(std::span<const std::string_view> names) {
 std::vector<TestDescriptor> select_tests(const RunOptions& options,
                                          std::span<const TestDescriptor> table) {
     std::vector<TestDescriptor> selected;
+    // No regrowth: pages of the reserve that stay unused are never touched.
+    selected.reserve(table.size());
     for (const TestDescriptor& descriptor : table) {
         if (!options.filters.empty() &&
             !matches_any(descriptor.name, options.filters, options.exact)) {
@@ -80,6 +82,10 @@ RunSelection select_for_run(const RunOptions& options, std::span<const TestDescr
         selected = std::move(in_shard);
     }
     selection.filtered_out = table.size() - selected.size();
+    if (!options.run_benchmarks) {
+        selection.tests = std::move(selected);
+        return selection;
+    }
     for (TestDescriptor& descriptor : selected) {
         if (options.run_benchmarks && descriptor.runner.is_benchmark()) {
             selection.benchmarks.push_back(descriptor);

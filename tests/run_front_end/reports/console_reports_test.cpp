@@ -262,7 +262,8 @@ TEST(ConsoleReports, ColourOffWritesTheSameWordsWithoutColourChanges) {
                     .test_finished(ignored_with("t", "slow"), outcome(TestOutcome::Ignored),
                                    std::nullopt, {}, RunTally{})
                     .ok());
-    EXPECT_EQ(terminal.marked(), "ignored, slow|\n|");
+    // Without colour the whole line goes out in one write.
+    EXPECT_EQ(terminal.marked(), "ignored, slow\n|");
 }
 
 TEST(ConsoleReports, PrettyTimeSuffixIsColouredByTheLimitsOfTheTestsKind) {
