@@ -13,9 +13,7 @@ void CompletionChannel::send(TestCompletion completion) {
 TestCompletion CompletionChannel::receive() {
     std::unique_lock<std::mutex> guard(lock_);
     arrived_.wait(guard, [&] { return !queue_.empty(); });
-    TestCompletion completion = std::move(queue_.front());
-    queue_.pop_front();
-    return completion;
+    return take_first();
 }
 
 std::optional<TestCompletion> CompletionChannel::receive_until(
@@ -24,8 +22,12 @@ std::optional<TestCompletion> CompletionChannel::receive_until(
     if (!arrived_.wait_until(guard, deadline, [&] { return !queue_.empty(); })) {
         return std::nullopt;
     }
+    return take_first();
+}
+
+TestCompletion CompletionChannel::take_first() {
     TestCompletion completion = std::move(queue_.front());
-    queue_.pop_front();
+    queue_.erase(queue_.begin());
     return completion;
 }
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "run_records.h"
 
@@ -14,6 +14,10 @@ namespace run_front_end {
 // Unbounded; sending never fails, also after the receiver stopped listening.
 class CompletionChannel {
   public:
+    // Room for `in_flight` completions at once is made up front, so that sending allocates
+    // nothing while no more are waiting than that.
+    explicit CompletionChannel(std::size_t in_flight = 0) { queue_.reserve(in_flight); }
+
     void send(TestCompletion completion);
     // Blocks until a completion arrives.
     TestCompletion receive();
@@ -23,7 +27,9 @@ class CompletionChannel {
   private:
     std::mutex lock_;
     std::condition_variable arrived_;
-    std::deque<TestCompletion> queue_;
+    std::vector<TestCompletion> queue_;  // in arrival order; never more than a few
+
+    TestCompletion take_first();
 };
 
 }  // namespace run_front_end

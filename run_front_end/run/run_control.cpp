@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,13 +41,6 @@ struct PendingTest {
     const TestDescriptor* descriptor = nullptr;
 };
 
-// A launched test as its worker holds it: a copy, since a worker abandoned by a fail-fast
-// stop may outlive the run and its selection.
-struct WorkerTest {
-    std::size_t test_id = 0;
-    TestDescriptor descriptor;
-};
-
 SourceLocation place_of(const TestDescriptor& test) {
     return SourceLocation{std::string(test.source_path), test.start_line, test.start_col};
 }
@@ -68,60 +60,84 @@ struct WorkerSettings {
           run_benchmarks(options.run_benchmarks) {}
 };
 
+// What every worker of a run shares, held by each: the settings and where completions go.
+struct WorkerShared {
+    WorkerShared(const RunOptions& options, std::size_t concurrency)
+        : settings(options), channel(concurrency) {}
+
+    const WorkerSettings settings;
+    CompletionChannel channel;
+};
+
+// A launched test as its worker holds it. Everything in it is made on the run thread and
+// normally freed there, after the worker's end (see WorkerState). Its own copies, since a
+// worker abandoned by a fail-fast stop may outlive the run and its selection.
+struct WorkerJob {
+    // `name`: the worker thread's own name; nothing for a test run on the run thread.
+    WorkerJob(std::size_t id, const TestDescriptor& test, std::shared_ptr<WorkerShared> run,
+              std::optional<std::string_view> name)
+        : test_id(id),
+          descriptor(test),
+          shared(std::move(run)),
+          capture(shared->settings.no_capture ? nullptr : std::make_shared<CaptureBuffer>()),
+          // Threads the test starts work for it too: they take over its location and buffer.
+          state(name, capture, place_of(test)) {}
+
+    const std::size_t test_id;
+    const TestDescriptor descriptor;
+    const std::shared_ptr<WorkerShared> shared;
+    const std::shared_ptr<CaptureBuffer> capture;  // null when output is not captured
+    this_thread::WorkerState state;
+};
+
 // Runs one test's runner on the calling thread and hands its completion over.
-void run_worker_body(const WorkerTest& test, const WorkerSettings& options,
-                     const std::shared_ptr<CompletionChannel>& channel) {
-    std::shared_ptr<CaptureBuffer> capture;
-    if (!options.no_capture) {
-        capture = std::make_shared<CaptureBuffer>();
-        this_thread::set_capture(capture);
-    }
-    // Threads the test starts work for it too.
-    this_thread::set_test_location(place_of(test.descriptor));
-    const std::uint64_t start = options.time_limits ? platform::monotonic_nanoseconds() : 0;
-    const TestRunner& runner = test.descriptor.runner;
+void run_worker_body(WorkerJob& job) {
+    const WorkerSettings& options = job.shared->settings;
+    const TestDescriptor& test = job.descriptor;
+    const TestRunner& runner = test.runner;
     const bool measured = options.run_benchmarks && runner.is_benchmark();
     std::optional<TestFailure> failure;
     std::optional<BenchmarkFigures> figures;
-    try {
-        if (runner.is_benchmark()) {
-            Bencher bencher(measured ? Bencher::Mode::Measure : Bencher::Mode::Once);
-            runner.bench(bencher);
-            figures = bencher.figures();
-        } else if (runner.test != nullptr) {
-            if (RunnerOutcome result = runner.test())
-                failure = TestFailure{std::move(*result), {}};
-        }
-    } catch (const FailureStop& stop) {
-        failure = TestFailure{stop.message, {}};
-    } catch (...) {
-        // An exception a test lets escape fails it like a failed check, with its text when
-        // it carries one.
-        const std::optional<std::string> text = current_exception_text();
-        failure = TestFailure{text, text ? std::string() : current_exception_type_name()};
-        report_escaped_exception(text);
-    }
-    this_thread::travelling_stop_location().reset();
     std::optional<Duration> exec_time;
-    if (options.time_limits)
-        exec_time = since(start);
-    this_thread::set_capture(nullptr);
-    this_thread::set_test_location(std::nullopt);
+    {
+        this_thread::WorkerStateInUse in_use(job.state);
+        const std::uint64_t start = options.time_limits ? platform::monotonic_nanoseconds() : 0;
+        try {
+            if (runner.is_benchmark()) {
+                Bencher bencher(measured ? Bencher::Mode::Measure : Bencher::Mode::Once);
+                runner.bench(bencher);
+                figures = bencher.figures();
+            } else if (runner.test != nullptr) {
+                if (RunnerOutcome result = runner.test())
+                    failure = TestFailure{std::move(*result), {}};
+            }
+        } catch (const FailureStop& stop) {
+            failure = TestFailure{stop.message, {}};
+        } catch (...) {
+            // An exception a test lets escape fails it like a failed check, with its text when
+            // it carries one.
+            const std::optional<std::string> text = current_exception_text();
+            failure = TestFailure{text, text ? std::string() : current_exception_type_name()};
+            report_escaped_exception(text);
+        }
+        if (options.time_limits)
+            exec_time = since(start);
+    }
 
     TestCompletion completion;
-    completion.test_id = test.test_id;
-    completion.descriptor = test.descriptor;
-    completion.outcome = decide_outcome(test.descriptor, failure, options.time_limits,
-                                        options.ensure_time, exec_time);
+    completion.test_id = job.test_id;
+    completion.descriptor = test;
+    completion.outcome =
+        decide_outcome(test, failure, options.time_limits, options.ensure_time, exec_time);
     if (measured && completion.outcome.kind == TestOutcome::Passed) {
         completion.outcome.kind = TestOutcome::Benchmarked;
         completion.outcome.figures = figures.value_or(BenchmarkFigures{});
         completion.outcome.message = benchmark_summary(completion.outcome.figures);
     }
     completion.exec_time = exec_time;
-    if (capture)
-        completion.captured_output = capture->contents();
-    channel->send(std::move(completion));
+    if (job.capture)
+        completion.captured_output = job.capture->contents();
+    job.shared->channel.send(std::move(completion));
 }
 
 std::string log_line(const TestDescriptor& test, const TestOutcome& outcome,
@@ -154,16 +170,60 @@ std::string log_line(const TestDescriptor& test, const TestOutcome& outcome,
     return line;
 }
 
+// The tests launched and not yet reported, each with its thread (null for a test ignored or
+// run on the run thread). They are never more than the tests that run at once, so a short
+// list searched from the front serves better than a tree.
+class RunningTests {
+  public:
+    explicit RunningTests(std::size_t concurrency) { tests_.reserve(concurrency); }
+
+    bool empty() const { return tests_.empty(); }
+    std::size_t size() const { return tests_.size(); }
+    bool contains(std::size_t test_id) const { return index_of(test_id) < tests_.size(); }
+    void add(std::size_t test_id, std::unique_ptr<platform::Thread> thread) {
+        tests_.push_back({test_id, std::move(thread)});
+    }
+    platform::Thread* thread_of(std::size_t test_id) const {
+        const std::size_t index = index_of(test_id);
+        return index < tests_.size() ? tests_[index].thread.get() : nullptr;
+    }
+    // Takes the test out of the list and hands back its thread.
+    std::unique_ptr<platform::Thread> remove(std::size_t test_id) {
+        const std::size_t index = index_of(test_id);
+        if (index == tests_.size())
+            return nullptr;
+        std::unique_ptr<platform::Thread> thread = std::move(tests_[index].thread);
+        tests_.erase(tests_.begin() + static_cast<std::ptrdiff_t>(index));
+        return thread;
+    }
+
+  private:
+    struct Entry {
+        std::size_t test_id;
+        std::unique_ptr<platform::Thread> thread;
+    };
+    // The test's index in the list, or the list's size when it is not there.
+    std::size_t index_of(std::size_t test_id) const {
+        std::size_t index = 0;
+        while (index < tests_.size() && tests_[index].test_id != test_id)
+            ++index;
+        return index;
+    }
+
+    std::vector<Entry> tests_;
+};
+
 // The run thread's view of one run: scheduling, the tally and every write.
 class Run {
   public:
     Run(const RunOptions& options, const Environment& env, ReportFormatter& formatter,
-        std::optional<LogFile> log_file, const RunTuning& tuning)
+        std::optional<LogFile> log_file, const RunTuning& tuning, std::size_t concurrency)
         : options_(options),
           env_(env),
           formatter_(formatter),
           log_file_(std::move(log_file)),
-          tuning_(tuning) {}
+          tuning_(tuning),
+          concurrency_(concurrency) {}
 
     RunTally& tally() { return tally_; }
     // From here on benchmarks run: never ignored, and without the fail-fast stop.
@@ -181,7 +241,7 @@ class Run {
             // One test at a time: the worker's end is the one wait, as for a bare thread; its
             // completion is in the channel by then.
             join_running(test.test_id);
-            TestCompletion completion = channel_->receive();
+            TestCompletion completion = shared_->channel.receive();
             const IoStatus reported = report(std::move(completion));
             join_ended_threads();
             RFE_TRY(reported);
@@ -214,9 +274,9 @@ class Run {
             std::optional<TestCompletion> completion;
             while (!completion) {
                 if (long_running.empty()) {
-                    completion = channel_->receive();
+                    completion = shared_->channel.receive();
                 } else {
-                    completion = channel_->receive_until(long_running.front().at);
+                    completion = shared_->channel.receive_until(long_running.front().at);
                 }
                 const Clock::time_point now = Clock::now();
                 while (!long_running.empty() && long_running.front().at <= now) {
@@ -244,31 +304,27 @@ class Run {
     void launch(const PendingTest& test) {
         const TestDescriptor& descriptor = *test.descriptor;
         if (!benchmark_pass_ && (!options_.run_tests || descriptor.ignore)) {
-            running_[test.test_id] = nullptr;
+            running_.add(test.test_id, nullptr);
             TestCompletion completion;
             completion.test_id = test.test_id;
             completion.descriptor = descriptor;
             completion.outcome = TestOutcome{TestOutcome::Ignored, {}};
-            channel_->send(std::move(completion));
+            shared_->channel.send(std::move(completion));
             return;
         }
         platform::ThreadStart started = platform::start_thread(
-            std::string(descriptor.name), stack_size_,
-            [worker_test = WorkerTest{test.test_id, descriptor}, channel = channel_,
-             settings = worker_settings_] {
-                this_thread::set_name(std::string(worker_test.descriptor.name));
-                run_worker_body(worker_test, settings, channel);
-            });
+            descriptor.name, stack_size_,
+            [job = std::make_shared<WorkerJob>(test.test_id, descriptor, shared_,
+                                               descriptor.name)] { run_worker_body(*job); });
         if (started.thread) {
-            running_[test.test_id] = std::move(started.thread);
+            running_.add(test.test_id, std::move(started.thread));
             return;
         }
         if (started.failure && started.failure->would_block) {
             // No thread to be had right now: run the test here instead.
-            running_[test.test_id] = nullptr;
-            const auto previous_capture = this_thread::capture();
-            run_worker_body(WorkerTest{test.test_id, descriptor}, worker_settings_, channel_);
-            this_thread::set_capture(previous_capture);
+            running_.add(test.test_id, nullptr);
+            WorkerJob job(test.test_id, descriptor, shared_, std::nullopt);
+            run_worker_body(job);
             return;
         }
         raise_failure("failed to spawn thread to run test: " +
@@ -276,9 +332,8 @@ class Run {
     }
 
     void join_running(std::size_t test_id) {
-        const auto found = running_.find(test_id);
-        if (found != running_.end() && found->second)
-            found->second->join();
+        if (platform::Thread* thread = running_.thread_of(test_id))
+            thread->join();
     }
 
     // The threads of tests whose completion has come: they have ended or are ending, so the
@@ -290,12 +345,8 @@ class Run {
     }
 
     IoStatus report(TestCompletion completion) {
-        auto found = running_.find(completion.test_id);
-        if (found != running_.end()) {
-            if (found->second)
-                ended_threads_.push_back(std::move(found->second));
-            running_.erase(found);
-        }
+        if (std::unique_ptr<platform::Thread> thread = running_.remove(completion.test_id))
+            ended_threads_.push_back(std::move(thread));
         if (log_file_) {
             RFE_TRY(log_file_->write_line(
                 log_line(completion.descriptor, completion.outcome, completion.exec_time)));
@@ -342,10 +393,12 @@ class Run {
     std::optional<LogFile> log_file_;
     const RunTuning& tuning_;
     RunTally tally_;
-    std::shared_ptr<CompletionChannel> channel_ = std::make_shared<CompletionChannel>();
-    std::map<std::size_t, std::unique_ptr<platform::Thread>> running_;
+    const std::size_t concurrency_;
+    // Workers abandoned by a fail-fast stop may outlive the run: they share this with it.
+    const std::shared_ptr<WorkerShared> shared_ =
+        std::make_shared<WorkerShared>(options_, concurrency_);
+    RunningTests running_{concurrency_};
     std::vector<std::unique_ptr<platform::Thread>> ended_threads_;
-    const WorkerSettings worker_settings_{options_};
     const std::size_t stack_size_ = worker_stack_size(env_);
     bool fail_fast_ = options_.fail_fast;
     bool benchmark_pass_ = false;
@@ -408,7 +461,7 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     for (const TestDescriptor& descriptor : selection.tests)
         waiting.push_back(PendingTest{waiting.size(), &descriptor});
 
-    Run run(options, env, *formatter, std::move(log_file), tuning);
+    Run run(options, env, *formatter, std::move(log_file), tuning, concurrency);
     RunTally& tally = run.tally();
     tally.total = selection.selected_count();
     tally.filtered_out = selection.filtered_out;

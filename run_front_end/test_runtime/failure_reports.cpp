@@ -32,8 +32,8 @@ std::string thread_number() {
 }
 
 std::string thread_name() {
-    if (const auto& name = this_thread::name())
-        return *name;
+    if (const std::optional<std::string_view> name = this_thread::name())
+        return std::string(*name);
     if (platform::current_thread_id() == g_main_thread_id.load())
         return "main";
     return "<unnamed>";

@@ -15,15 +15,16 @@ std::string CaptureBuffer::contents() const {
 }
 
 namespace this_thread {
-namespace {
 
 struct ThreadState {
-    std::optional<std::string> name;
+    std::optional<std::string_view> name;
     std::shared_ptr<CaptureBuffer> capture;
     bool writing_report = false;
     std::optional<SourceLocation> travelling_stop_location;
     std::optional<SourceLocation> test_location;
 };
+
+namespace {
 
 // Held through a plain pointer and released by the platform when the thread ends:
 // thread-local objects with destructors are not reliably torn down on every platform.
@@ -43,11 +44,8 @@ ThreadState& state() {
 
 }  // namespace
 
-const std::optional<std::string>& name() {
+std::optional<std::string_view> name() {
     return state().name;
-}
-void set_name(std::string name) {
-    state().name = std::move(name);
 }
 
 std::shared_ptr<CaptureBuffer> capture() {
@@ -75,6 +73,21 @@ void adopt(InheritedTestContext context) {
     ThreadState& adopting = state();
     adopting.test_location = std::move(context.test_location);
     adopting.capture = std::move(context.capture);
+}
+
+WorkerState::WorkerState(std::optional<std::string_view> name,
+                         std::shared_ptr<CaptureBuffer> capture, SourceLocation test_location)
+    : state_(std::make_unique<ThreadState>(
+          ThreadState{name, std::move(capture), false, std::nullopt, std::move(test_location)})) {}
+
+WorkerState::~WorkerState() = default;
+
+WorkerStateInUse::WorkerStateInUse(WorkerState& state) : previous_(t_state) {
+    t_state = state.state_.get();
+}
+
+WorkerStateInUse::~WorkerStateInUse() {
+    t_state = previous_;
 }
 
 std::optional<SourceLocation>& travelling_stop_location() {

@@ -25,9 +25,9 @@ class CaptureBuffer {
 // Per-thread state of the run front end.
 namespace this_thread {
 
-// The thread's own name (worker threads carry their test's name), or nothing.
-const std::optional<std::string>& name();
-void set_name(std::string name);
+// The thread's own name (worker threads carry their test's name), or nothing. Names are
+// the tests' names, which live as long as the program.
+std::optional<std::string_view> name();
 
 // The capture buffer of the calling thread, or null when its output is not captured.
 std::shared_ptr<CaptureBuffer> capture();
@@ -48,6 +48,37 @@ struct InheritedTestContext {
 std::optional<InheritedTestContext> context_for_new_thread();
 // Makes the calling thread one that works for the context's test.
 void adopt(InheritedTestContext context);
+
+struct ThreadState;
+
+// The state of a test's worker, made ahead by the thread that starts it and freed there after
+// the worker ends: so a worker whose test prints nothing allocates and frees nothing, which
+// spares it the allocator's set-up for each new thread.
+class WorkerState {
+  public:
+    WorkerState(std::optional<std::string_view> name, std::shared_ptr<CaptureBuffer> capture,
+                SourceLocation test_location);
+    ~WorkerState();
+    WorkerState(const WorkerState&) = delete;
+    WorkerState& operator=(const WorkerState&) = delete;
+
+  private:
+    friend class WorkerStateInUse;
+    std::unique_ptr<ThreadState> state_;
+};
+
+// Makes a worker state the calling thread's own while it lives; the thread's earlier state
+// comes back after.
+class WorkerStateInUse {
+  public:
+    explicit WorkerStateInUse(WorkerState& state);
+    ~WorkerStateInUse();
+    WorkerStateInUse(const WorkerStateInUse&) = delete;
+    WorkerStateInUse& operator=(const WorkerStateInUse&) = delete;
+
+  private:
+    ThreadState* previous_;
+};
 
 // Where the last failure stop raised on this thread was raised; cleared when it is caught.
 std::optional<SourceLocation>& travelling_stop_location();

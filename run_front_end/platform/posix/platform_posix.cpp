@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,12 +36,41 @@ IoError os_error(int code) {
                    std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"};
 }
 
+// What a new thread starts with: its name and its body. The thread names itself: naming
+// another thread costs a file write, naming oneself a system call. The kernel keeps at most
+// 15 bytes of a name.
+//
+// The argument is freed by whichever side lets go of it last, the thread at its end or its
+// handle, which is normally after the join: so the body, made on the starting thread, is freed
+// there too. Memory freed on a thread that ends right after is lost to the allocator's
+// per-thread caches, and the starting thread would allocate each body the slow way.
+struct ThreadArgument {
+    char name[16] = {};
+    std::function<void()> body;
+    std::atomic<bool> one_side_done{false};
+
+    static void let_go(ThreadArgument* argument) {
+        if (argument->one_side_done.exchange(true, std::memory_order_acq_rel))
+            delete argument;
+    }
+};
+
+void* thread_entry(void* raw) {
+    auto* argument = static_cast<ThreadArgument*>(raw);
+    pthread_setname_np(pthread_self(), argument->name);
+    argument->body();
+    ThreadArgument::let_go(argument);
+    return nullptr;
+}
+
 class PosixThread final : public Thread {
   public:
-    explicit PosixThread(pthread_t handle) : handle_(handle) {}
+    PosixThread(pthread_t handle, ThreadArgument* argument)
+        : handle_(handle), argument_(argument) {}
     ~PosixThread() override {
         if (!joined_)
             pthread_detach(handle_);
+        ThreadArgument::let_go(argument_);
     }
     void join() override {
         if (!joined_)
@@ -50,14 +80,9 @@ class PosixThread final : public Thread {
 
   private:
     pthread_t handle_;
+    ThreadArgument* argument_;
     bool joined_ = false;
 };
-
-void* thread_entry(void* argument) {
-    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
-    (*body)();
-    return nullptr;
-}
 
 }  // namespace
 
@@ -169,23 +194,19 @@ std::uint64_t current_thread_id() {
     return static_cast<std::uint64_t>(syscall(SYS_gettid));
 }
 
-ThreadStart start_thread(const std::string& name, std::size_t stack_size,
+ThreadStart start_thread(std::string_view name, std::size_t stack_size,
                          std::function<void()> body) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     if (stack_size != 0) {
-        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         std::size_t size = std::max(stack_size, static_cast<std::size_t>(PTHREAD_STACK_MIN));
         size = (size + page - 1) / page * page;
         pthread_attr_setstacksize(&attributes, size);
     }
-    // The thread names itself: naming another thread costs a file write, naming oneself
-    // a system call. The kernel keeps at most 15 bytes of a name.
-    auto* argument =
-        new std::function<void()>([short_name = name.substr(0, 15), body = std::move(body)] {
-            pthread_setname_np(pthread_self(), short_name.c_str());
-            body();
-        });
+    auto* argument = new ThreadArgument;
+    name.copy(argument->name, sizeof argument->name - 1);
+    argument->body = std::move(body);
     pthread_t handle;
     const int result = pthread_create(&handle, &attributes, &thread_entry, argument);
     pthread_attr_destroy(&attributes);
@@ -194,7 +215,7 @@ ThreadStart start_thread(const std::string& name, std::size_t stack_size,
         return ThreadStart{nullptr,
                            ThreadStartFailure{result == EAGAIN, os_error(result).description}};
     }
-    return ThreadStart{std::make_unique<PosixThread>(handle), std::nullopt};
+    return ThreadStart{std::make_unique<PosixThread>(handle, argument), std::nullopt};
 }
 
 std::uint64_t monotonic_nanoseconds() {

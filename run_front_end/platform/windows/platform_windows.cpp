@@ -94,7 +94,7 @@ DWORD WINAPI thread_entry(LPVOID argument) {
     return 0;
 }
 
-void set_thread_description(HANDLE thread, const std::string& name) {
+void set_thread_description(HANDLE thread, std::string_view name) {
     // Present from Windows 10 1607 on; looked up so older systems still run the program.
     using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
     static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
@@ -217,7 +217,7 @@ std::uint64_t current_thread_id() {
     return GetCurrentThreadId();
 }
 
-ThreadStart start_thread(const std::string& name, std::size_t stack_size,
+ThreadStart start_thread(std::string_view name, std::size_t stack_size,
                          std::function<void()> body) {
     auto* argument = new std::function<void()>(std::move(body));
     DWORD id = 0;
