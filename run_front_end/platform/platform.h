@@ -75,8 +75,7 @@ struct ThreadStart {
     std::unique_ptr<Thread> thread;
     std::optional<ThreadStartFailure> failure;
 };
-ThreadStart start_thread(std::string_view name, std::size_t stack_size,
-                         std::function<void()> body);
+ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::function<void()> body);
 
 // Thread creation through the C++ runtime: std::thread and everything built on it
 // (std::jthread, std::async, TestThread) reach the system's thread creation through the
