@@ -223,7 +223,8 @@ class Run {
           formatter_(formatter),
           log_file_(std::move(log_file)),
           tuning_(tuning),
-          concurrency_(concurrency) {}
+          shared_(std::make_shared<WorkerShared>(options, concurrency)),
+          running_(concurrency) {}
 
     RunTally& tally() { return tally_; }
     // From here on benchmarks run: never ignored, and without the fail-fast stop.
@@ -393,11 +394,9 @@ class Run {
     std::optional<LogFile> log_file_;
     const RunTuning& tuning_;
     RunTally tally_;
-    const std::size_t concurrency_;
     // Workers abandoned by a fail-fast stop may outlive the run: they share this with it.
-    const std::shared_ptr<WorkerShared> shared_ =
-        std::make_shared<WorkerShared>(options_, concurrency_);
-    RunningTests running_{concurrency_};
+    const std::shared_ptr<WorkerShared> shared_;
+    RunningTests running_;
     std::vector<std::unique_ptr<platform::Thread>> ended_threads_;
     const std::size_t stack_size_ = worker_stack_size(env_);
     bool fail_fast_ = options_.fail_fast;

@@ -59,10 +59,6 @@ std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer
 const std::optional<SourceLocation>& test_location() {
     return state().test_location;
 }
-void set_test_location(std::optional<SourceLocation> location) {
-    state().test_location = std::move(location);
-}
-
 std::optional<InheritedTestContext> context_for_new_thread() {
     if (t_state == nullptr || !t_state->test_location)
         return std::nullopt;

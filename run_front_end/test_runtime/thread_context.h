@@ -34,10 +34,10 @@ std::shared_ptr<CaptureBuffer> capture();
 // Installs `buffer` (null removes capture) and returns the previous one.
 std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer);
 
-// Where the test that the calling thread works for is declared: set on a test's worker and
-// handed to every thread started from a thread that has it; nothing on other threads.
+// Where the test that the calling thread works for is declared: set on a test's worker (see
+// WorkerState) and handed to every thread started from a thread that has it; nothing on other
+// threads.
 const std::optional<SourceLocation>& test_location();
-void set_test_location(std::optional<SourceLocation> location);
 
 // What a thread started by the calling thread takes over from it: its test and its capture
 // buffer. Nothing when the calling thread works for no test; never creates thread state.

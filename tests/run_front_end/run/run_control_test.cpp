@@ -132,6 +132,15 @@ std::vector<TestDescriptor> mixed_table() {
     };
 }
 
+// A pass, a failure, and a test that counts its runs: for what a failure stops or skips.
+std::vector<TestDescriptor> pass_fail_counted_table() {
+    return {
+        described("a_passes", passes),
+        described("b_fails", fails),
+        described("c_counted", counted),
+    };
+}
+
 RunOptions serial_options() {
     RunOptions options;
     options.test_threads = 1;
@@ -358,11 +367,7 @@ TEST(RunControl, BenchWithoutTestReportsEveryTestIgnored) {
     RunOptions options = serial_options();
     options.run_tests = false;
     options.run_benchmarks = true;
-    const std::vector<TestDescriptor> tests = {
-        described("a_passes", passes),
-        described("b_fails", fails),
-        described("c_counted", counted),
-    };
+    const std::vector<TestDescriptor> tests = pass_fail_counted_table();
     const RunOutput output = run(options, tests);
     ASSERT_TRUE(output.result.status.ok());
     EXPECT_TRUE(output.result.success);
@@ -381,11 +386,7 @@ TEST(RunControl, FailFastSerialStopsAfterTheFirstFailure) {
     RunOptions options = serial_options();
     options.fail_fast = true;
     options.logfile = temp_path("run.log");
-    const std::vector<TestDescriptor> tests = {
-        described("a_passes", passes),
-        described("b_fails", fails),
-        described("c_counted", counted),
-    };
+    const std::vector<TestDescriptor> tests = pass_fail_counted_table();
     const RunOutput output = run(options, tests);
     ASSERT_TRUE(output.result.status.ok());
     EXPECT_FALSE(output.result.success);

@@ -21,15 +21,7 @@ namespace {
 // buffer, for the lifetime of the object.
 class WorkingForATest {
   public:
-    WorkingForATest() {
-        install_thread_inheritance();
-        this_thread::set_capture(buffer_);
-        this_thread::set_test_location(SourceLocation{"tests\\x.cpp", 7, 3});
-    }
-    ~WorkingForATest() {
-        this_thread::set_capture(nullptr);
-        this_thread::set_test_location(std::nullopt);
-    }
+    WorkingForATest() { install_thread_inheritance(); }
     WorkingForATest(const WorkingForATest&) = delete;
     WorkingForATest& operator=(const WorkingForATest&) = delete;
 
@@ -37,6 +29,8 @@ class WorkingForATest {
 
   private:
     std::shared_ptr<CaptureBuffer> buffer_ = std::make_shared<CaptureBuffer>();
+    this_thread::WorkerState state_{std::nullopt, buffer_, SourceLocation{"tests\\x.cpp", 7, 3}};
+    this_thread::WorkerStateInUse in_use_{state_};
 };
 
 TEST(ThreadInheritance, ThreadsStartedForATestShareItsBufferAndItsTest) {
