@@ -190,6 +190,7 @@ ParseOutcome derive_options(const Occurrences& seen, const Environment& env, Out
     if (!options.list) {
         options.shard = shard_variables(env);
         options.shard_status_file = env.get(env_names::kShardStatusFile);
+        options.premature_exit_file = env.get(env_names::kPrematureExitFile);
     }
 
     if (options.logfile) {

@@ -47,6 +47,9 @@ struct RunOptions {
     bool fail_fast = false;
     std::optional<Shard> shard;                    // runs only: the sharding variables
     std::optional<std::string> shard_status_file;  // created to say sharding is supported
+    // Runs only: created before the first test, removed after a normal end, so that an outer
+    // runner sees an end before that.
+    std::optional<std::string> premature_exit_file;
 
     bool operator==(const RunOptions&) const = default;
 };

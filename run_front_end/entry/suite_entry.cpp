@@ -18,6 +18,7 @@
 #include "output_capture.h"
 #include "output_sink.h"
 #include "platform.h"
+#include "process_faults.h"
 #include "run_control.h"
 #include "run_front_end/test_output.h"
 #include "selection.h"
@@ -73,6 +74,7 @@ void run_static_suite(int argc, char** argv, TestTable tests, const RunTuning& t
     install_uncatchable_failure_handler();
     install_output_capture();
     install_thread_inheritance();
+    install_process_fault_handling();
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
     try {
         run_front_end_main(arguments, tests.tests(), tuning);

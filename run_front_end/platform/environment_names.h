@@ -18,5 +18,7 @@ inline constexpr const char* kTimeDoctest = "TESTRUN_TIME_DOCTEST";
 inline constexpr const char* kTotalShards = "TEST_TOTAL_SHARDS";
 inline constexpr const char* kShardIndex = "TEST_SHARD_INDEX";
 inline constexpr const char* kShardStatusFile = "TEST_SHARD_STATUS_FILE";
+// The outer-runner protocol for runs that end early: a file that exists while the run does.
+inline constexpr const char* kPrematureExitFile = "TEST_PREMATURE_EXIT_FILE";
 
 }  // namespace run_front_end::env_names

@@ -48,6 +48,15 @@ IoStatus touch_file(const std::string& path) {
     return IoStatus::success();
 }
 
+IoStatus remove_file(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove(path_from_utf8(path), error);
+    if (error)
+        return IoError{IoError::Kind::Os,
+                       "failed to remove file '" + path + "': " + error.message()};
+    return IoStatus::success();
+}
+
 IoStatus LogFile::write_line(std::string_view text) {
     std::string line;
     line.reserve(text.size() + 1);

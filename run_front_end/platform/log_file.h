@@ -34,4 +34,7 @@ class LogFile {
 // contents.
 IoStatus touch_file(const std::string& path);
 
+// Removes the file at `path` (UTF-8), if there is one.
+IoStatus remove_file(const std::string& path);
+
 }  // namespace run_front_end

@@ -70,12 +70,15 @@ struct ThreadStartFailure {
 };
 
 // Starts `body` on a new thread with the given name (for debuggers) and reserved stack
-// size; a size of 0 leaves it to the system's default.
+// size; a size of 0 leaves it to the system's default. `ended_early`, when given, runs on the
+// thread if it ends without `body` returning (a thread exit called inside it, say). The
+// thread gets room to report a fault on, its stack's overflow included.
 struct ThreadStart {
     std::unique_ptr<Thread> thread;
     std::optional<ThreadStartFailure> failure;
 };
-ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::function<void()> body);
+ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::function<void()> body,
+                         std::function<void()> ended_early = {});
 
 // Thread creation through the C++ runtime: std::thread and everything built on it
 // (std::jthread, std::async, TestThread) reach the system's thread creation through the
@@ -129,5 +132,31 @@ struct StackFrame {
     std::uint32_t column = 0;  // 0 when unknown
 };
 std::vector<StackFrame> capture_stack(std::size_t max_frames);
+
+// Faults that end the process: a crash (a bad memory access, an illegal instruction, a
+// division by zero, a stack overflow) or an abort.
+struct FatalFault {
+    const char* name = "";         // "SIGSEGV", "EXCEPTION_ACCESS_VIOLATION", ...
+    const char* description = "";  // "segmentation fault", ...
+    std::uint32_t code = 0;        // the signal number, or the exception code
+};
+// `handler` runs on the faulting thread, on room kept for it (a thread started through
+// start_thread or the thread-creation hooks, and the calling thread). Only its first steps
+// may be trusted to work: it should write what it must with write_standard first. When it
+// returns, or when another fault comes while it runs, the process ends as the fault would
+// have ended it. Faults on other threads meanwhile wait for that end.
+using FatalFaultHandler = void (*)(const FatalFault& fault);
+void install_fatal_fault_handler(FatalFaultHandler handler);
+// Ends the process as `fault` would have: by the signal's own action (the status says which
+// signal) or with the exception code as the exit status.
+[[noreturn]] void end_process_for_fault(const FatalFault& fault);
+// Ends the process for the fault being handled if it has not ended `seconds` from now: for
+// the best-effort work after a fault, which may never finish.
+void end_process_for_fault_later(unsigned seconds);
+
+// Runs `handler` on the thread that asks the process to end through exit or quick_exit, with
+// the status asked for, before anything else of that end happens.
+using ProcessExitHandler = void (*)(int status, bool quick);
+void set_process_exit_handler(ProcessExitHandler handler);
 
 }  // namespace run_front_end::platform

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <new>
 
 #include "platform.h"
@@ -23,10 +24,21 @@ struct HandedOver {
     void* argument;
 };
 
-inline void* start_handed_over(void* raw) {
+// Runs `start(argument)` on the calling thread, whose stack holds `stack_size` bytes (0: not
+// known), with room kept for the fatal-fault handler, so that the overflow of its stack can
+// still be reported. Each platform implementation has its own.
+void* run_with_fault_room(std::size_t stack_size, void* (*start)(void*), void* argument);
+// The calling thread's stack size as the thread library knows it, or 0.
+std::size_t current_thread_stack_size();
+
+inline void* run_handed_over(void* raw) {
     const HandedOver handed = *static_cast<HandedOver*>(raw);
     delete static_cast<HandedOver*>(raw);
     return handed.hooks->run(handed.inherited, handed.start, handed.argument);
+}
+
+inline void* start_handed_over(void* raw) {
+    return run_with_fault_room(current_thread_stack_size(), &run_handed_over, raw);
 }
 
 // Creates a thread through `create` (the system's own creation), with the hooks around it.

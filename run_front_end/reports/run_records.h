@@ -37,6 +37,9 @@ struct TestCompletion {
     TestOutcome outcome;
     std::optional<Duration> exec_time;
     std::string captured_output;
+    // The worker's thread ended inside the test, so its worker could not hand this over: an
+    // internal fault that stops the run.
+    bool thread_ended_without_result = false;
 };
 
 // A finished test as the closing sections show it.

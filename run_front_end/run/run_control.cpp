@@ -1,9 +1,13 @@
 #include "run_control.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "completion_channel.h"
@@ -18,6 +22,7 @@
 #include "number_parsing.h"
 #include "outcome_decision.h"
 #include "platform.h"
+#include "process_faults.h"
 #include "report_formatter.h"
 #include "run_records.h"
 #include "selection.h"
@@ -41,10 +46,6 @@ struct PendingTest {
     const TestDescriptor* descriptor = nullptr;
 };
 
-SourceLocation place_of(const TestDescriptor& test) {
-    return SourceLocation{std::string(test.source_path), test.start_line, test.start_col};
-}
-
 // What a worker needs of the options: a copy, since a worker abandoned by a fail-fast stop
 // may outlive the run and its options.
 struct WorkerSettings {
@@ -60,40 +61,67 @@ struct WorkerSettings {
           run_benchmarks(options.run_benchmarks) {}
 };
 
-// What every worker of a run shares, held by each: the settings and where completions go.
+// What every worker of a run shares, held by each: the settings, where completions go, and
+// whether a thread that a test started failed after its test's result was handed over.
 struct WorkerShared {
-    WorkerShared(const RunOptions& options, std::size_t concurrency)
-        : settings(options), channel(concurrency) {}
+    WorkerShared(const RunOptions& options, std::size_t in_flight)
+        : settings(options), channel(in_flight) {}
 
     const WorkerSettings settings;
     CompletionChannel channel;
+    const std::shared_ptr<std::atomic<bool>> late_failures =
+        std::make_shared<std::atomic<bool>>(false);
 };
+
+// The record of a test about to be launched, with a fresh capture buffer when output is
+// captured.
+std::shared_ptr<TestRecord> make_record(std::size_t test_id, const TestDescriptor& test,
+                                        const WorkerShared& shared) {
+    return std::make_shared<TestRecord>(
+        test, test_id,
+        shared.settings.no_capture ? nullptr : std::make_shared<CaptureBuffer>(),
+        shared.late_failures);
+}
 
 // A launched test as its worker holds it. Everything in it is made on the run thread and
 // normally freed there, after the worker's end (see WorkerState). Its own copies, since a
 // worker abandoned by a fail-fast stop may outlive the run and its selection.
 struct WorkerJob {
     // `name`: the worker thread's own name; nothing for a test run on the run thread.
-    WorkerJob(std::size_t id, const TestDescriptor& test, std::shared_ptr<WorkerShared> run,
+    WorkerJob(std::shared_ptr<TestRecord> test, std::shared_ptr<WorkerShared> run,
               std::optional<std::string_view> name)
-        : test_id(id),
-          descriptor(test),
+        : record(std::move(test)),
           shared(std::move(run)),
-          capture(shared->settings.no_capture ? nullptr : std::make_shared<CaptureBuffer>()),
-          // Threads the test starts work for it too: they take over its location and buffer.
-          state(name, capture, place_of(test)) {}
+          // Threads the test starts work for it too: they take over its record and buffer.
+          state(name, record) {}
 
-    const std::size_t test_id;
-    const TestDescriptor descriptor;
+    const std::shared_ptr<TestRecord> record;
     const std::shared_ptr<WorkerShared> shared;
-    const std::shared_ptr<CaptureBuffer> capture;  // null when output is not captured
     this_thread::WorkerState state;
 };
+
+std::string captured_so_far(const TestRecord& test) {
+    return test.capture() ? test.capture()->contents() : std::string();
+}
+
+// Hands over the completion of a worker whose thread ended inside the test, before the
+// worker could: the run stops on it.
+void hand_over_lost_test(WorkerJob& job) {
+    (void)job.record->hand_over();
+    TestCompletion completion;
+    completion.test_id = job.record->test_id();
+    completion.descriptor = job.record->descriptor();
+    completion.outcome = TestOutcome{TestOutcome::FailedWithMessage,
+                                     "the test's thread ended without handing over a result"};
+    completion.captured_output = captured_so_far(*job.record);
+    completion.thread_ended_without_result = true;
+    job.shared->channel.send(std::move(completion));
+}
 
 // Runs one test's runner on the calling thread and hands its completion over.
 void run_worker_body(WorkerJob& job) {
     const WorkerSettings& options = job.shared->settings;
-    const TestDescriptor& test = job.descriptor;
+    const TestDescriptor& test = job.record->descriptor();
     const TestRunner& runner = test.runner;
     const bool measured = options.run_benchmarks && runner.is_benchmark();
     std::optional<TestFailure> failure;
@@ -113,6 +141,8 @@ void run_worker_body(WorkerJob& job) {
             }
         } catch (const FailureStop& stop) {
             failure = TestFailure{stop.message, {}};
+        } catch (const abi::__forced_unwind&) {
+            throw;  // the thread exits or is cancelled: the thread's end hands the test over
         } catch (...) {
             // An exception a test lets escape fails it like a failed check, with its text when
             // it carries one.
@@ -123,9 +153,14 @@ void run_worker_body(WorkerJob& job) {
         if (options.time_limits)
             exec_time = since(start);
     }
+    // A thread the test started that failed while the test ran fails the test.
+    if (std::optional<std::string> helper_failure = job.record->hand_over()) {
+        if (!failure)
+            failure = TestFailure{std::move(*helper_failure), {}};
+    }
 
     TestCompletion completion;
-    completion.test_id = job.test_id;
+    completion.test_id = job.record->test_id();
     completion.descriptor = test;
     completion.outcome =
         decide_outcome(test, failure, options.time_limits, options.ensure_time, exec_time);
@@ -135,8 +170,7 @@ void run_worker_body(WorkerJob& job) {
         completion.outcome.message = benchmark_summary(completion.outcome.figures);
     }
     completion.exec_time = exec_time;
-    if (job.capture)
-        completion.captured_output = job.capture->contents();
+    completion.captured_output = captured_so_far(*job.record);
     job.shared->channel.send(std::move(completion));
 }
 
@@ -170,18 +204,18 @@ std::string log_line(const TestDescriptor& test, const TestOutcome& outcome,
     return line;
 }
 
-// The tests launched and not yet reported, each with its thread (null for a test ignored or
-// run on the run thread). They are never more than the tests that run at once, so a short
-// list searched from the front serves better than a tree.
+// The tests launched and not yet reported, each with its record and its thread (null for a
+// test ignored or run on the run thread). They are never more than the tests that run at
+// once, so a short list searched from the front serves better than a tree.
 class RunningTests {
   public:
-    explicit RunningTests(std::size_t concurrency) { tests_.reserve(concurrency); }
+    explicit RunningTests(std::size_t in_flight) { tests_.reserve(in_flight); }
 
     bool empty() const { return tests_.empty(); }
     std::size_t size() const { return tests_.size(); }
     bool contains(std::size_t test_id) const { return index_of(test_id) < tests_.size(); }
-    void add(std::size_t test_id, std::unique_ptr<platform::Thread> thread) {
-        tests_.push_back({test_id, std::move(thread)});
+    void add(std::shared_ptr<TestRecord> test, std::unique_ptr<platform::Thread> thread) {
+        tests_.push_back({std::move(test), std::move(thread)});
     }
     platform::Thread* thread_of(std::size_t test_id) const {
         const std::size_t index = index_of(test_id);
@@ -196,16 +230,23 @@ class RunningTests {
         tests_.erase(tests_.begin() + static_cast<std::ptrdiff_t>(index));
         return thread;
     }
+    // The records of the tests, in launch order.
+    std::vector<std::shared_ptr<TestRecord>> records() const {
+        std::vector<std::shared_ptr<TestRecord>> records;
+        for (const Entry& entry : tests_)
+            records.push_back(entry.test);
+        return records;
+    }
 
   private:
     struct Entry {
-        std::size_t test_id;
+        std::shared_ptr<TestRecord> test;
         std::unique_ptr<platform::Thread> thread;
     };
     // The test's index in the list, or the list's size when it is not there.
     std::size_t index_of(std::size_t test_id) const {
         std::size_t index = 0;
-        while (index < tests_.size() && tests_[index].test_id != test_id)
+        while (index < tests_.size() && tests_[index].test->test_id() != test_id)
             ++index;
         return index;
     }
@@ -213,38 +254,53 @@ class RunningTests {
     std::vector<Entry> tests_;
 };
 
-// The run thread's view of one run: scheduling, the tally and every write.
-class Run {
+// The run thread's view of one run: scheduling, the tally and every write. A thread that
+// ends the process in a fault closes the report in its place (FaultCloser): the run thread
+// holds the run's lock except while it waits, so that such a thread finds the tally and the
+// report between two steps.
+class Run final : public FaultCloser {
   public:
     Run(const RunOptions& options, const Environment& env, ReportFormatter& formatter,
-        std::optional<LogFile> log_file, const RunTuning& tuning, std::size_t concurrency)
+        std::optional<LogFile> log_file, const RunTuning& tuning, std::size_t in_flight,
+        std::uint64_t suite_start)
         : options_(options),
           env_(env),
           formatter_(formatter),
           log_file_(std::move(log_file)),
           tuning_(tuning),
-          shared_(std::make_shared<WorkerShared>(options, concurrency)),
-          running_(concurrency) {}
+          suite_start_(suite_start),
+          shared_(std::make_shared<WorkerShared>(options, in_flight)),
+          running_(in_flight) {}
 
     RunTally& tally() { return tally_; }
+    std::unique_lock<std::recursive_timed_mutex> hold() {
+        return std::unique_lock<std::recursive_timed_mutex>(lock_);
+    }
+    // Whether a thread that a test started failed after its test's result was handed over.
+    bool failed_late() const { return shared_->late_failures->load(); }
+
     // From here on benchmarks run: never ignored, and without the fail-fast stop.
     void start_benchmark_pass() {
         benchmark_pass_ = true;
         fail_fast_ = false;
+        stop_for_fail_fast_ = false;
     }
 
-    IoStatus serial_loop(std::deque<PendingTest> waiting) {
+    // The caller holds the run (see hold).
+    IoStatus serial_loop(std::deque<PendingTest> waiting, std::unique_lock<std::recursive_timed_mutex>& held) {
         while (!waiting.empty()) {
             const PendingTest test = waiting.front();
             waiting.pop_front();
             RFE_TRY(formatter_.test_started(*test.descriptor));
-            launch(test);
+            launch(test, held);
             // One test at a time: the worker's end is the one wait, as for a bare thread; its
             // completion is in the channel by then.
+            held.unlock();
             join_running(test.test_id);
-            TestCompletion completion = shared_->channel.receive();
+            TestCompletion completion = receive_completion_of(test.test_id);
+            held.lock();
             const IoStatus reported = report(std::move(completion));
-            join_ended_threads();
+            join_ended_threads(held);
             RFE_TRY(reported);
             if (stop_for_fail_fast_)
                 break;
@@ -252,7 +308,9 @@ class Run {
         return IoStatus::success();
     }
 
-    IoStatus parallel_loop(std::deque<PendingTest> waiting, std::size_t concurrency) {
+    // The caller holds the run (see hold).
+    IoStatus parallel_loop(std::deque<PendingTest> waiting, std::size_t concurrency,
+                           std::unique_lock<std::recursive_timed_mutex>& held) {
         // When each running test, in launch order, counts as running long.
         struct Deadline {
             std::size_t test_id;
@@ -266,19 +324,21 @@ class Run {
                 waiting.pop_front();
                 const Clock::time_point deadline = Clock::now() + tuning_.long_running_after;
                 RFE_TRY(formatter_.test_started(*test.descriptor));
-                launch(test);
+                launch(test, held);
                 long_running.push_back({test.test_id, test.descriptor, deadline});
             }
             // An ended test's thread is joined once the next test is on its way: by then it
             // has mostly finished exiting, so the run thread rarely waits for it.
-            join_ended_threads();
+            join_ended_threads(held);
             std::optional<TestCompletion> completion;
             while (!completion) {
+                held.unlock();
                 if (long_running.empty()) {
                     completion = shared_->channel.receive();
                 } else {
                     completion = shared_->channel.receive_until(long_running.front().at);
                 }
+                held.lock();
                 const Clock::time_point now = Clock::now();
                 while (!long_running.empty() && long_running.front().at <= now) {
                     const Deadline passed = std::move(long_running.front());
@@ -297,15 +357,65 @@ class Run {
             while (!long_running.empty() && !running_.contains(long_running.front().test_id))
                 long_running.pop_front();
         }
-        join_ended_threads();
+        join_ended_threads(held);
         return IoStatus::success();
     }
 
+    // Writes the closing report; the caller holds the run.
+    ReportFormatter::EndResult end() {
+        closed_ = true;
+        tally_.suite_time = since(suite_start_);
+        return formatter_.end_run(tally_);
+    }
+
+    std::vector<std::string> running_test_names() override {
+        std::unique_lock<std::recursive_timed_mutex> held(lock_, std::defer_lock);
+        std::vector<std::string> names;
+        if (!held.try_lock_for(kFaultWait))
+            return names;
+        for (const std::shared_ptr<TestRecord>& test : running_.records())
+            names.emplace_back(test->descriptor().name);
+        return names;
+    }
+
+    void close_after_fault(TestRecord* test, const std::string& reason) override {
+        std::unique_lock<std::recursive_timed_mutex> held(lock_, std::defer_lock);
+        if (!held.try_lock_for(kFaultWait) || closed_)
+            return;
+        closed_ = true;
+        std::vector<std::shared_ptr<TestRecord>> failing;
+        for (const std::shared_ptr<TestRecord>& running : running_.records()) {
+            if (test == nullptr || running.get() == test)
+                failing.push_back(running);
+        }
+        if (test != nullptr && failing.empty()) {
+            // Its result was reported already (a thread it started lived on): the run fails
+            // all the same.
+            ++tally_.failed;
+            tally_.failures.push_back(
+                ReportedTest{test->descriptor(), captured_so_far(*test) + "note: " + reason});
+        }
+        for (const std::shared_ptr<TestRecord>& running : failing) {
+            TestCompletion completion;
+            completion.test_id = running->test_id();
+            completion.descriptor = running->descriptor();
+            completion.outcome = TestOutcome{TestOutcome::FailedWithMessage, reason};
+            completion.captured_output = captured_so_far(*running);
+            if (!report(std::move(completion)).ok())
+                return;
+        }
+        (void)end();
+    }
+
   private:
-    void launch(const PendingTest& test) {
+    // How long the thread of a fault waits for the run thread to finish its step.
+    static constexpr std::chrono::seconds kFaultWait{3};
+
+    void launch(const PendingTest& test, std::unique_lock<std::recursive_timed_mutex>& held) {
         const TestDescriptor& descriptor = *test.descriptor;
+        std::shared_ptr<TestRecord> record = make_record(test.test_id, descriptor, *shared_);
         if (!benchmark_pass_ && (!options_.run_tests || descriptor.ignore)) {
-            running_.add(test.test_id, nullptr);
+            running_.add(std::move(record), nullptr);
             TestCompletion completion;
             completion.test_id = test.test_id;
             completion.descriptor = descriptor;
@@ -313,19 +423,21 @@ class Run {
             shared_->channel.send(std::move(completion));
             return;
         }
+        auto job = std::make_shared<WorkerJob>(record, shared_, descriptor.name);
         platform::ThreadStart started = platform::start_thread(
-            descriptor.name, stack_size_,
-            [job = std::make_shared<WorkerJob>(test.test_id, descriptor, shared_,
-                                               descriptor.name)] { run_worker_body(*job); });
+            descriptor.name, stack_size_, [job] { run_worker_body(*job); },
+            [job] { hand_over_lost_test(*job); });
         if (started.thread) {
-            running_.add(test.test_id, std::move(started.thread));
+            running_.add(std::move(record), std::move(started.thread));
             return;
         }
         if (started.failure && started.failure->would_block) {
             // No thread to be had right now: run the test here instead.
-            running_.add(test.test_id, nullptr);
-            WorkerJob job(test.test_id, descriptor, shared_, std::nullopt);
-            run_worker_body(job);
+            running_.add(record, nullptr);
+            WorkerJob here(record, shared_, std::nullopt);
+            held.unlock();
+            run_worker_body(here);
+            held.lock();
             return;
         }
         raise_failure("failed to spawn thread to run test: " +
@@ -337,12 +449,27 @@ class Run {
             thread->join();
     }
 
+    // The completion of the test just launched. Completions of tests abandoned by a fail-fast
+    // stop may still come (a benchmark pass follows such a stop): they are never reported.
+    TestCompletion receive_completion_of(std::size_t test_id) {
+        for (;;) {
+            TestCompletion completion = shared_->channel.receive();
+            if (completion.test_id == test_id)
+                return completion;
+        }
+    }
+
     // The threads of tests whose completion has come: they have ended or are ending, so the
     // join is short. (A run cut short by a write error leaves them to be detached.)
-    void join_ended_threads() {
-        for (const std::unique_ptr<platform::Thread>& thread : ended_threads_)
-            thread->join();
+    void join_ended_threads(std::unique_lock<std::recursive_timed_mutex>& held) {
+        if (ended_threads_.empty())
+            return;
+        std::vector<std::unique_ptr<platform::Thread>> ended = std::move(ended_threads_);
         ended_threads_.clear();
+        held.unlock();
+        for (const std::unique_ptr<platform::Thread>& thread : ended)
+            thread->join();
+        held.lock();
     }
 
     IoStatus report(TestCompletion completion) {
@@ -385,6 +512,13 @@ class Run {
         }
         if (fail_fast_ && completion.outcome.is_failing())
             stop_for_fail_fast_ = true;
+        if (completion.thread_ended_without_result) {
+            // Its worker is gone without a word: the run cannot go on. The report is closed
+            // first, then the main thread stops with a failure report that names the test.
+            RFE_TRY(end().status);
+            raise_failure("test " + std::string(completion.descriptor.name) +
+                          " ended its thread without handing over a result");
+        }
         return IoStatus::success();
     }
 
@@ -393,6 +527,7 @@ class Run {
     ReportFormatter& formatter_;
     std::optional<LogFile> log_file_;
     const RunTuning& tuning_;
+    const std::uint64_t suite_start_;
     RunTally tally_;
     // Workers abandoned by a fail-fast stop may outlive the run: they share this with it.
     const std::shared_ptr<WorkerShared> shared_;
@@ -402,6 +537,10 @@ class Run {
     bool fail_fast_ = options_.fail_fast;
     bool benchmark_pass_ = false;
     bool stop_for_fail_fast_ = false;
+    // Held by the run thread except while it waits; recursive, since a fault on the run
+    // thread itself closes the report from inside a step.
+    std::recursive_timed_mutex lock_;
+    bool closed_ = false;  // the report was closed after a fault
 };
 
 // The machine-readable formats write to the plain output: they never colour.
@@ -460,12 +599,22 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     for (const TestDescriptor& descriptor : selection.tests)
         waiting.push_back(PendingTest{waiting.size(), &descriptor});
 
-    Run run(options, env, *formatter, std::move(log_file), tuning, concurrency);
+    // Never more tests in flight than the run has, whatever the concurrency.
+    const std::size_t in_flight = std::max<std::size_t>(
+        1, std::min(concurrency, selection.tests.size() + selection.benchmarks.size()));
+    Run run(options, env, *formatter, std::move(log_file), tuning, in_flight, suite_start);
+    std::unique_lock<std::recursive_timed_mutex> held = run.hold();
     RunTally& tally = run.tally();
     tally.total = selection.selected_count();
     tally.filtered_out = selection.filtered_out;
     tally.show_output = options.show_output;
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
+    if (options.premature_exit_file) {
+        if (IoStatus status = touch_file(*options.premature_exit_file); !status.ok())
+            return RunResult{status, false};
+    }
+    // From here on a crash or an exit in a test closes this run's report.
+    FaultCloserInForce closing_on_fault(run);
     if (IoStatus status = formatter->begin_run(tally.total, seed); !status.ok()) {
         return RunResult{status, false};
     }
@@ -474,8 +623,8 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         shuffle_order(*seed, waiting,
                       [](const PendingTest& test) { return test.descriptor->name; });
     }
-    IoStatus status = concurrency == 1 ? run.serial_loop(std::move(waiting))
-                                       : run.parallel_loop(std::move(waiting), concurrency);
+    IoStatus status = concurrency == 1 ? run.serial_loop(std::move(waiting), held)
+                                       : run.parallel_loop(std::move(waiting), concurrency, held);
     if (!status.ok())
         return RunResult{status, false};
 
@@ -487,14 +636,17 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
                 PendingTest{selection.tests.size() + benchmarks.size(), &descriptor});
         }
         run.start_benchmark_pass();
-        if (status = run.serial_loop(std::move(benchmarks)); !status.ok()) {
+        if (status = run.serial_loop(std::move(benchmarks), held); !status.ok()) {
             return RunResult{status, false};
         }
     }
 
-    tally.suite_time = since(suite_start);
-    ReportFormatter::EndResult end = formatter->end_run(tally);
-    return RunResult{end.status, end.success};
+    const ReportFormatter::EndResult end = run.end();
+    if (end.status.ok() && options.premature_exit_file) {
+        if (IoStatus removed = remove_file(*options.premature_exit_file); !removed.ok())
+            return RunResult{removed, false};
+    }
+    return RunResult{end.status, end.success && !run.failed_late()};
 }
 
 }  // namespace run_front_end

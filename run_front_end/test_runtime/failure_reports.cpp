@@ -40,6 +40,8 @@ std::string thread_name() {
 }
 
 // Writes to the thread's capture buffer when it has one, else unbuffered to standard error.
+// A thread that a test started and that outlived the test's result writes to standard
+// error too: nobody reads the test's buffer any more.
 class ReportDestination {
   public:
     ReportDestination() : capture_(this_thread::set_capture(nullptr)) {}
@@ -48,7 +50,7 @@ class ReportDestination {
     ReportDestination& operator=(const ReportDestination&) = delete;
 
     void write(std::string_view bytes) {
-        if (capture_) {
+        if (capture_ && !outlived_test()) {
             capture_->append(bytes);
         } else {
             (void)console::write(platform::StandardStream::Error, bytes);
@@ -56,8 +58,27 @@ class ReportDestination {
     }
 
   private:
+    static bool outlived_test() {
+        const TestRecord* test = this_thread::test();
+        return this_thread::started_by_test() && test != nullptr && test->handed_over();
+    }
+
     std::shared_ptr<CaptureBuffer> capture_;
 };
+
+// A failure on a thread that a test started fails the test; one that comes after the test's
+// result was handed over can no longer do that, so it is said on standard error, and the run
+// ends with the failure status.
+void note_failure_of_started_thread(const FailureStop& stop) {
+    TestRecord* test = this_thread::test();
+    if (!this_thread::started_by_test() || test == nullptr)
+        return;
+    if (!test->note_helper_failure(stop.message)) {
+        (void)console::write(platform::StandardStream::Error,
+                             "error: test " + std::string(test->descriptor().name) +
+                                 ": a thread it started failed after the test had finished\n");
+    }
+}
 
 void write_report_holding_lock(const FailureStop& stop);
 
@@ -114,8 +135,11 @@ void report_failure(const FailureStop& stop) {
         (void)console::write(platform::StandardStream::Error, text);
         platform::fast_fail_abort();
     }
-    std::lock_guard<std::mutex> guard(g_report_lock);
-    write_report_holding_lock(stop);
+    {
+        std::lock_guard<std::mutex> guard(g_report_lock);
+        write_report_holding_lock(stop);
+    }
+    note_failure_of_started_thread(stop);
 }
 
 void report_escaped_exception(const std::optional<std::string>& text) {

@@ -14,6 +14,42 @@ std::string CaptureBuffer::contents() const {
     return bytes_;
 }
 
+TestRecord::TestRecord(const TestDescriptor& test, std::size_t test_id,
+                       std::shared_ptr<CaptureBuffer> capture,
+                       std::shared_ptr<std::atomic<bool>> late_failures)
+    : descriptor_(test),
+      test_id_(test_id),
+      capture_(std::move(capture)),
+      late_failures_(std::move(late_failures)) {}
+
+SourceLocation TestRecord::location() const {
+    return SourceLocation{std::string(descriptor_.source_path), descriptor_.start_line,
+                          descriptor_.start_col};
+}
+
+bool TestRecord::note_helper_failure(const std::string& message) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (handed_over_) {
+        if (late_failures_)
+            late_failures_->store(true);
+        return false;
+    }
+    if (!helper_failure_)
+        helper_failure_ = message;
+    return true;
+}
+
+std::optional<std::string> TestRecord::hand_over() {
+    std::lock_guard<std::mutex> guard(lock_);
+    handed_over_ = true;
+    return std::move(helper_failure_);
+}
+
+bool TestRecord::handed_over() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return handed_over_;
+}
+
 namespace this_thread {
 
 struct ThreadState {
@@ -21,7 +57,8 @@ struct ThreadState {
     std::shared_ptr<CaptureBuffer> capture;
     bool writing_report = false;
     std::optional<SourceLocation> travelling_stop_location;
-    std::optional<SourceLocation> test_location;
+    std::shared_ptr<TestRecord> test;
+    bool started_by_test = false;
 };
 
 namespace {
@@ -56,25 +93,40 @@ std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer
     return buffer;
 }
 
-const std::optional<SourceLocation>& test_location() {
-    return state().test_location;
+TestRecord* test() {
+    return t_state != nullptr ? t_state->test.get() : nullptr;
 }
-std::optional<InheritedTestContext> context_for_new_thread() {
-    if (t_state == nullptr || !t_state->test_location)
+
+bool started_by_test() {
+    return t_state != nullptr && t_state->started_by_test;
+}
+
+std::optional<SourceLocation> test_location() {
+    if (t_state == nullptr || !t_state->test)
         return std::nullopt;
-    return InheritedTestContext{*t_state->test_location, t_state->capture};
+    return t_state->test->location();
+}
+
+std::optional<InheritedTestContext> context_for_new_thread() {
+    if (t_state == nullptr || !t_state->test)
+        return std::nullopt;
+    return InheritedTestContext{t_state->test, t_state->capture};
 }
 
 void adopt(InheritedTestContext context) {
     ThreadState& adopting = state();
-    adopting.test_location = std::move(context.test_location);
+    adopting.test = std::move(context.test);
     adopting.capture = std::move(context.capture);
+    adopting.started_by_test = true;
 }
 
-WorkerState::WorkerState(std::optional<std::string_view> name,
-                         std::shared_ptr<CaptureBuffer> capture, SourceLocation test_location)
-    : state_(std::make_unique<ThreadState>(
-          ThreadState{name, std::move(capture), false, std::nullopt, std::move(test_location)})) {}
+WorkerState::WorkerState(std::optional<std::string_view> name, std::shared_ptr<TestRecord> test)
+    : state_(std::make_unique<ThreadState>()) {
+    state_->name = name;
+    if (test)
+        state_->capture = test->capture();
+    state_->test = std::move(test);
+}
 
 WorkerState::~WorkerState() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "run_front_end/source_location.h"
+#include "run_front_end/test_descriptor.h"
 
 namespace run_front_end {
 
@@ -22,6 +25,42 @@ class CaptureBuffer {
     std::string bytes_;
 };
 
+// One launched test as every thread working for it sees it: the worker, and each thread the
+// test starts. It outlives the test while such a thread lives on.
+class TestRecord {
+  public:
+    // `capture`: the test's buffer, null when output is not captured. `late_failures`: set
+    // when a failure comes from one of the test's threads after its result was handed over;
+    // shared by every test of a run.
+    TestRecord(const TestDescriptor& test, std::size_t test_id,
+               std::shared_ptr<CaptureBuffer> capture,
+               std::shared_ptr<std::atomic<bool>> late_failures);
+
+    const TestDescriptor& descriptor() const { return descriptor_; }
+    std::size_t test_id() const { return test_id_; }
+    const std::shared_ptr<CaptureBuffer>& capture() const { return capture_; }
+    // Where the test is declared: the place of reports that know no better one.
+    SourceLocation location() const;
+
+    // Notes a failure on a thread the test started. True when the test's result was not yet
+    // handed over: the failure then fails the test. False when it came too late for that; the
+    // run's late-failure flag is then set.
+    bool note_helper_failure(const std::string& message);
+    // Ends the time in which the test's threads can still fail it, and returns the first
+    // failure of one of them, if any. Called by the worker just before it hands over the result.
+    std::optional<std::string> hand_over();
+    bool handed_over() const;
+
+  private:
+    const TestDescriptor descriptor_;
+    const std::size_t test_id_;
+    const std::shared_ptr<CaptureBuffer> capture_;
+    const std::shared_ptr<std::atomic<bool>> late_failures_;
+    mutable std::mutex lock_;
+    bool handed_over_ = false;
+    std::optional<std::string> helper_failure_;
+};
+
 // Per-thread state of the run front end.
 namespace this_thread {
 
@@ -34,15 +73,19 @@ std::shared_ptr<CaptureBuffer> capture();
 // Installs `buffer` (null removes capture) and returns the previous one.
 std::shared_ptr<CaptureBuffer> set_capture(std::shared_ptr<CaptureBuffer> buffer);
 
-// Where the test that the calling thread works for is declared: set on a test's worker (see
-// WorkerState) and handed to every thread started from a thread that has it; nothing on other
-// threads.
-const std::optional<SourceLocation>& test_location();
+// The test the calling thread works for: set on a test's worker (see WorkerState) and handed
+// to every thread started from a thread that has it; null on other threads. Never creates
+// thread state, so it may be asked from a fault handler.
+TestRecord* test();
+// Whether the calling thread is one that a test started (not the test's worker).
+bool started_by_test();
+// Where the test that the calling thread works for is declared; nothing on other threads.
+std::optional<SourceLocation> test_location();
 
 // What a thread started by the calling thread takes over from it: its test and its capture
 // buffer. Nothing when the calling thread works for no test; never creates thread state.
 struct InheritedTestContext {
-    SourceLocation test_location;
+    std::shared_ptr<TestRecord> test;
     std::shared_ptr<CaptureBuffer> capture;
 };
 std::optional<InheritedTestContext> context_for_new_thread();
@@ -56,8 +99,8 @@ struct ThreadState;
 // spares it the allocator's set-up for each new thread.
 class WorkerState {
   public:
-    WorkerState(std::optional<std::string_view> name, std::shared_ptr<CaptureBuffer> capture,
-                SourceLocation test_location);
+    // The worker's thread takes the test's capture buffer.
+    WorkerState(std::optional<std::string_view> name, std::shared_ptr<TestRecord> test);
     ~WorkerState();
     WorkerState(const WorkerState&) = delete;
     WorkerState& operator=(const WorkerState&) = delete;

@@ -46,7 +46,9 @@ IoError os_error(int code) {
 // per-thread caches, and the starting thread would allocate each body the slow way.
 struct ThreadArgument {
     char name[16] = {};
+    std::size_t stack_size = 0;
     std::function<void()> body;
+    std::function<void()> ended_early;
     std::atomic<bool> one_side_done{false};
 
     static void let_go(ThreadArgument* argument) {
@@ -55,12 +57,39 @@ struct ThreadArgument {
     }
 };
 
+// Holds the argument of a thread while its body runs: a thread that ends inside the body
+// (pthread_exit, or a cancellation) leaves it set, and the key's clean-up, which runs at the
+// thread's end, then tells and lets go of it.
+void body_ended_early(void* raw) {
+    auto* argument = static_cast<ThreadArgument*>(raw);
+    if (argument->ended_early)
+        argument->ended_early();
+    ThreadArgument::let_go(argument);
+}
+
+pthread_key_t body_in_progress_key() {
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        pthread_key_create(&made, &body_ended_early);
+        return made;
+    }();
+    return key;
+}
+
+void* run_body(void* raw) {
+    auto* argument = static_cast<ThreadArgument*>(raw);
+    const pthread_key_t key = body_in_progress_key();
+    pthread_setspecific(key, argument);
+    argument->body();
+    pthread_setspecific(key, nullptr);
+    ThreadArgument::let_go(argument);
+    return nullptr;
+}
+
 void* thread_entry(void* raw) {
     auto* argument = static_cast<ThreadArgument*>(raw);
     pthread_setname_np(pthread_self(), argument->name);
-    argument->body();
-    ThreadArgument::let_go(argument);
-    return nullptr;
+    return detail::run_with_fault_room(argument->stack_size, &run_body, raw);
 }
 
 class PosixThread final : public Thread {
@@ -182,6 +211,8 @@ void exit_now(int status) {
 }
 
 void fast_fail_abort() {
+    // The abort is this program's own word: no fault handler reports it again.
+    signal(SIGABRT, SIG_DFL);
     std::abort();
 }
 
@@ -194,19 +225,32 @@ std::uint64_t current_thread_id() {
     return static_cast<std::uint64_t>(syscall(SYS_gettid));
 }
 
-ThreadStart start_thread(std::string_view name, std::size_t stack_size,
-                         std::function<void()> body) {
+ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::function<void()> body,
+                         std::function<void()> ended_early) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
+    auto* argument = new ThreadArgument;
     if (stack_size != 0) {
         static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         std::size_t size = std::max(stack_size, static_cast<std::size_t>(PTHREAD_STACK_MIN));
         size = (size + page - 1) / page * page;
         pthread_attr_setstacksize(&attributes, size);
+        argument->stack_size = size;
+    } else {
+        static const std::size_t default_size = [] {
+            pthread_attr_t defaults;
+            std::size_t size = 0;
+            if (pthread_attr_init(&defaults) == 0) {
+                pthread_attr_getstacksize(&defaults, &size);
+                pthread_attr_destroy(&defaults);
+            }
+            return size;
+        }();
+        argument->stack_size = default_size;
     }
-    auto* argument = new ThreadArgument;
     name.copy(argument->name, sizeof argument->name - 1);
     argument->body = std::move(body);
+    argument->ended_early = std::move(ended_early);
     pthread_t handle;
     const int result = pthread_create(&handle, &attributes, &thread_entry, argument);
     pthread_attr_destroy(&attributes);

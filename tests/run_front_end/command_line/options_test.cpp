@@ -419,6 +419,10 @@ TEST(ParseOptions, ShardingVariables) {
     EXPECT_EQ(options.shard->total, 4u);
     EXPECT_EQ(options.shard->index, 3u);
     EXPECT_EQ(options.shard_status_file, "s");
+    const Parsed watched =
+        Parse({}, FixedEnvironment{{env_names::kPrematureExitFile, "running.marker"}});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(watched.outcome));
+    EXPECT_EQ(std::get<RunOptions>(watched.outcome).premature_exit_file, "running.marker");
     // A listing is never sharded, so bad values do not matter to it.
     const Parsed listing = Parse({"--list"}, FixedEnvironment{{total, "0"}, {index, "x"}});
     ASSERT_TRUE(std::holds_alternative<RunOptions>(listing.outcome));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,12 +14,24 @@
 namespace run_front_end {
 namespace {
 
+// A test declared at `path`:`line`:5 whose output goes to `buffer`.
+std::shared_ptr<TestRecord> record_of(std::string_view name, std::string_view path,
+                                      std::uint32_t line, std::shared_ptr<CaptureBuffer> buffer,
+                                      std::shared_ptr<std::atomic<bool>> late = nullptr) {
+    TestDescriptor test;
+    test.name = name;
+    test.source_path = path;
+    test.start_line = line;
+    test.start_col = 5;
+    return std::make_shared<TestRecord>(test, 0, std::move(buffer), std::move(late));
+}
+
 TEST(WorkerState, IsTheThreadsOwnWhileInUseAndTheEarlierStateComesBackAfter) {
     const auto earlier_buffer = std::make_shared<CaptureBuffer>();
     const auto previous = this_thread::set_capture(earlier_buffer);
     const auto worker_buffer = std::make_shared<CaptureBuffer>();
-    this_thread::WorkerState worker("suite::refreshes", worker_buffer,
-                                    SourceLocation{"tests\\suite.cpp", 12, 5});
+    this_thread::WorkerState worker(
+        "suite::refreshes", record_of("suite::refreshes", "tests\\suite.cpp", 12, worker_buffer));
     {
         this_thread::WorkerStateInUse in_use(worker);
         EXPECT_EQ(this_thread::name(), std::optional<std::string_view>("suite::refreshes"));
@@ -39,7 +53,7 @@ TEST(WorkerState, IsTheThreadsOwnWhileInUseAndTheEarlierStateComesBackAfter) {
 // then has nothing of it left, and what it prints afterwards is not captured for the test.
 TEST(WorkerState, OutlivesTheThreadThatUsedIt) {
     const auto buffer = std::make_shared<CaptureBuffer>();
-    this_thread::WorkerState worker(std::nullopt, buffer, SourceLocation{"tests\\x.cpp", 1, 1});
+    this_thread::WorkerState worker(std::nullopt, record_of("x", "tests\\x.cpp", 1, buffer));
     std::thread([&] {
         {
             this_thread::WorkerStateInUse in_use(worker);
@@ -49,6 +63,21 @@ TEST(WorkerState, OutlivesTheThreadThatUsedIt) {
         EXPECT_FALSE(this_thread::test_location());
     }).join();
     EXPECT_EQ(buffer->contents(), "captured;");
+}
+
+// A failure of a thread the test started counts for the test until the worker hands the
+// result over; after that it is a late failure of the run.
+TEST(TestRecord, HelperFailuresFailTheTestUntilItsResultIsHandedOver) {
+    const auto late = std::make_shared<std::atomic<bool>>(false);
+    const auto test = record_of("t", "tests\\x.cpp", 1, nullptr, late);
+    EXPECT_TRUE(test->note_helper_failure("first"));
+    EXPECT_TRUE(test->note_helper_failure("second"));
+    EXPECT_FALSE(test->handed_over());
+    EXPECT_EQ(test->hand_over(), std::optional<std::string>("first"));
+    EXPECT_TRUE(test->handed_over());
+    EXPECT_FALSE(late->load());
+    EXPECT_FALSE(test->note_helper_failure("too late"));
+    EXPECT_TRUE(late->load());
 }
 
 }  // namespace

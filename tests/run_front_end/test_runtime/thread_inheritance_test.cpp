@@ -26,10 +26,23 @@ class WorkingForATest {
     WorkingForATest& operator=(const WorkingForATest&) = delete;
 
     std::string contents() const { return buffer_->contents(); }
+    // What the worker would learn of the test's threads when handing its result over.
+    std::optional<std::string> hand_over() { return record_->hand_over(); }
 
   private:
+    static TestDescriptor declared() {
+        TestDescriptor test;
+        test.name = "x";
+        test.source_path = "tests\\x.cpp";
+        test.start_line = 7;
+        test.start_col = 3;
+        return test;
+    }
+
     std::shared_ptr<CaptureBuffer> buffer_ = std::make_shared<CaptureBuffer>();
-    this_thread::WorkerState state_{std::nullopt, buffer_, SourceLocation{"tests\\x.cpp", 7, 3}};
+    std::shared_ptr<TestRecord> record_ =
+        std::make_shared<TestRecord>(declared(), 0, buffer_, nullptr);
+    this_thread::WorkerState state_{std::nullopt, record_};
     this_thread::WorkerStateInUse in_use_{state_};
 };
 
@@ -57,6 +70,8 @@ TEST(ThreadInheritance, AnExceptionLeavingSuchAThreadIsItsReportedFailure) {
     EXPECT_NE(output.find(") panicked at tests\\x.cpp:7:3:\n" + std::string(kNonTextMessage)),
               std::string::npos)
         << output;
+    // The first of them fails the test.
+    EXPECT_EQ(test.hand_over(), std::optional<std::string>("lost the connection"));
 }
 
 TEST(ThreadInheritance, ThreadsOutsideAnyTestStartAsTheyWould) {

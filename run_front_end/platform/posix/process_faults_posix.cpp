@@ -1,0 +1,155 @@
+// POSIX side of the faults that end the process: fatal signals, caught on room kept on each
+// thread's stack, and the room itself.
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform.h"
+#include "thread_creation.h"
+
+namespace run_front_end::platform {
+namespace {
+
+// Room for the handler: enough for its best-effort work (a report with a stack trace, the
+// closing of the run's report), far less than a thread's stack.
+constexpr std::size_t kFaultRoom = 64 * 1024;
+// Threads with less stack than this go without the room rather than give up a share of it.
+constexpr std::size_t kSmallestStackWithRoom = 512 * 1024;
+
+struct FatalSignal {
+    int number;
+    const char* name;
+    const char* description;
+};
+constexpr FatalSignal kFatalSignals[] = {
+    {SIGSEGV, "SIGSEGV", "segmentation fault"},
+    {SIGBUS, "SIGBUS", "bus error"},
+    {SIGFPE, "SIGFPE", "arithmetic exception"},
+    {SIGILL, "SIGILL", "illegal instruction"},
+    {SIGABRT, "SIGABRT", "abort"},
+};
+
+std::atomic<FatalFaultHandler> g_handler{nullptr};
+// The kernel thread id of the thread handling the first fault; 0 while there is none.
+std::atomic<long> g_handling_thread{0};
+std::atomic<int> g_handled_signal{0};
+
+FatalFault fault_of(int number) {
+    for (const FatalSignal& known : kFatalSignals) {
+        if (known.number == number)
+            return FatalFault{known.name, known.description, static_cast<std::uint32_t>(number)};
+    }
+    return FatalFault{"signal", "fatal signal", static_cast<std::uint32_t>(number)};
+}
+
+void on_fatal_signal(int number, siginfo_t*, void*) {
+    const FatalFault fault = fault_of(number);
+    const long self = syscall(SYS_gettid);
+    long expected = 0;
+    if (!g_handling_thread.compare_exchange_strong(expected, self)) {
+        // A fault inside the handling ends the process at once; one on another thread waits
+        // for the handling thread to end it.
+        if (expected == self)
+            end_process_for_fault(fault);
+        for (;;)
+            pause();
+    }
+    g_handled_signal.store(number);
+    if (const FatalFaultHandler handler = g_handler.load())
+        handler(fault);
+    end_process_for_fault(fault);
+}
+
+void on_watchdog(int) {
+    end_process_for_fault(fault_of(g_handled_signal.load()));
+}
+
+alignas(16) unsigned char g_main_thread_room[kFaultRoom];
+
+void use_room(unsigned char* room, std::size_t size) {
+    stack_t alternate{};
+    alternate.ss_sp = room;
+    alternate.ss_size = size;
+    sigaltstack(&alternate, nullptr);
+}
+
+void give_up_room() {
+    stack_t disabled{};
+    disabled.ss_flags = SS_DISABLE;
+    sigaltstack(&disabled, nullptr);
+}
+
+// Keeps the room in its own frame, at the top of the thread's stack, where an overflow,
+// which grows the stack down towards its end, never reaches.
+__attribute__((noinline)) void* run_with_room_in_frame(void* (*start)(void*), void* argument) {
+    alignas(16) unsigned char room[kFaultRoom];
+    use_room(room, sizeof room);
+    struct GiveUp {
+        ~GiveUp() { give_up_room(); }
+    } give_up;
+    return start(argument);
+}
+
+}  // namespace
+
+void install_fatal_fault_handler(FatalFaultHandler handler) {
+    g_handler.store(handler);
+    use_room(g_main_thread_room, sizeof g_main_thread_room);
+    struct sigaction action{};
+    action.sa_sigaction = &on_fatal_signal;
+    // SA_NODEFER: a fault inside the handler comes back to it, which then ends the process.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (const FatalSignal& known : kFatalSignals)
+        sigaction(known.number, &action, nullptr);
+}
+
+void end_process_for_fault(const FatalFault& fault) {
+    const int number = static_cast<int>(fault.code);
+    struct sigaction default_action{};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(number, &default_action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, number);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(number);
+    _exit(128 + number);
+}
+
+void end_process_for_fault_later(unsigned seconds) {
+    struct sigaction action{};
+    action.sa_handler = &on_watchdog;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(seconds);
+}
+
+namespace detail {
+
+void* run_with_fault_room(std::size_t stack_size, void* (*start)(void*), void* argument) {
+    if (stack_size < kSmallestStackWithRoom)
+        return start(argument);
+    return run_with_room_in_frame(start, argument);
+}
+
+std::size_t current_thread_stack_size() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return 0;
+    std::size_t size = 0;
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+    return size;
+}
+
+}  // namespace detail
+}  // namespace run_front_end::platform

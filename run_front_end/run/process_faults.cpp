@@ -1,0 +1,110 @@
+#include "process_faults.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console_streams.h"
+#include "failure_reports.h"
+#include "platform.h"
+
+namespace run_front_end {
+namespace {
+
+constexpr int kFailureStatus = 101;
+// How long the best-effort work after a crash may take before the process ends anyway.
+constexpr unsigned kCrashClosingSeconds = 10;
+
+// The run that faults close; null while no run is in progress. Process-wide, since the
+// faults are.
+std::atomic<FaultCloser*> g_closer{nullptr};
+
+// One line built in fixed memory, for the first words after a crash, when nothing that
+// allocates or locks can be trusted. Whatever does not fit is left out.
+class FixedLine {
+  public:
+    FixedLine& operator<<(std::string_view text) {
+        const std::size_t room = sizeof bytes_ - size_;
+        const std::size_t count = text.size() < room ? text.size() : room;
+        for (std::size_t i = 0; i < count; ++i)
+            bytes_[size_ + i] = text[i];
+        size_ += count;
+        return *this;
+    }
+    std::string_view text() const { return {bytes_, size_}; }
+
+  private:
+    char bytes_[512] = {};
+    std::size_t size_ = 0;
+};
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty())
+            text += ", ";
+        text += name;
+    }
+    return text;
+}
+
+void on_fatal_fault(const platform::FatalFault& fault) {
+    TestRecord* test = this_thread::test();
+    // First the line that names the test, with nothing but a raw write.
+    FixedLine line;
+    line << "error: ";
+    if (test != nullptr)
+        line << "test " << test->descriptor().name << " ";
+    line << "crashed: " << fault.name << " (" << fault.description << ")";
+    if (test == nullptr)
+        line << ", on a thread of no test";
+    line << "\n";
+    (void)platform::write_standard(platform::StandardStream::Error, line.text());
+
+    // Then, as far as it still works and within a bounded time: the failure report with the
+    // stack trace, the test's result and the closing report.
+    platform::end_process_for_fault_later(kCrashClosingSeconds);
+    const std::string reason =
+        std::string("crashed: ") + fault.name + " (" + fault.description + ")";
+    if (test != nullptr)
+        report_failure(FailureStop{reason, test->location(), true});
+    if (FaultCloser* closer = g_closer.load())
+        closer->close_after_fault(test, reason);
+    platform::flush_c_streams();
+}
+
+void on_process_exit(int status, bool quick) {
+    FaultCloser* closer = g_closer.load();
+    if (closer == nullptr)
+        return;  // no run in progress: an end like any other
+    TestRecord* test = this_thread::test();
+    const std::string call =
+        std::string(quick ? "quick_exit(" : "exit(") + std::to_string(status) + ")";
+    std::string line = "error: ";
+    if (test != nullptr) {
+        line += "test " + std::string(test->descriptor().name) + " ended the process with " + call;
+    } else {
+        line += call + " ended the process while tests ran: " + joined(closer->running_test_names());
+    }
+    (void)console::write(platform::StandardStream::Error, line + "\n");
+    closer->close_after_fault(test, "the process was ended with " + call + " while the test ran");
+    platform::exit_now(kFailureStatus);
+}
+
+}  // namespace
+
+void install_process_fault_handling() {
+    platform::install_fatal_fault_handler(&on_fatal_fault);
+    platform::set_process_exit_handler(&on_process_exit);
+}
+
+FaultCloserInForce::FaultCloserInForce(FaultCloser& closer) {
+    g_closer.store(&closer);
+}
+
+FaultCloserInForce::~FaultCloserInForce() {
+    g_closer.store(nullptr);
+}
+
+}  // namespace run_front_end
