@@ -140,13 +140,22 @@ struct FatalFault {
     const char* description = "";  // "segmentation fault", ...
     std::uint32_t code = 0;        // the signal number, or the exception code
 };
-// `handler` runs on the faulting thread, on room kept for it (a thread started through
-// start_thread or the thread-creation hooks, and the calling thread). Only its first steps
-// may be trusted to work: it should write what it must with write_standard first. When it
-// returns, or when another fault comes while it runs, the process ends as the fault would
-// have ended it. Faults on other threads meanwhile wait for that end.
-using FatalFaultHandler = void (*)(const FatalFault& fault);
-void install_fatal_fault_handler(FatalFaultHandler handler);
+// What to do about a fault, in two steps. `first_words` runs on the faulting thread with
+// little room (on room kept for it on threads started through start_thread or the
+// thread-creation hooks, and on the thread that installs the handlers): it writes what must
+// get out, with nothing but write_standard, and returns what the second step needs of the
+// thread. `close` then does the best-effort rest, on the faulting thread too, except after a
+// stack overflow where the platform gives no room for it (then on a thread kept for it;
+// `on_faulting_thread` says which). When `close` returns, or when another fault comes while
+// they run, the process ends as the fault would have ended it. Faults on other threads
+// meanwhile wait for that end.
+struct FatalFaultHandlers {
+    void* (*first_words)(const FatalFault& fault) = nullptr;
+    void (*close)(const FatalFault& fault, void* faulting_thread,
+                  bool on_faulting_thread) = nullptr;
+};
+// `handlers` must live as long as the process.
+void install_fatal_fault_handlers(const FatalFaultHandlers* handlers);
 // Ends the process as `fault` would have: by the signal's own action (the status says which
 // signal) or with the exception code as the exit status.
 [[noreturn]] void end_process_for_fault(const FatalFault& fault);

@@ -49,7 +49,8 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
-void on_fatal_fault(const platform::FatalFault& fault) {
+// The first words about a crash: one line naming the test of the crashing thread.
+void* crash_first_words(const platform::FatalFault& fault) {
     TestRecord* test = this_thread::test();
     // First the line that names the test, with nothing but a raw write.
     FixedLine line;
@@ -61,13 +62,18 @@ void on_fatal_fault(const platform::FatalFault& fault) {
         line << ", on a thread of no test";
     line << "\n";
     (void)platform::write_standard(platform::StandardStream::Error, line.text());
+    return test;
+}
 
-    // Then, as far as it still works and within a bounded time: the failure report with the
-    // stack trace, the test's result and the closing report.
+// Then, as far as it still works and within a bounded time: the failure report with the stack
+// trace (on the crashing thread only), the test's result and the closing report.
+void close_after_crash(const platform::FatalFault& fault, void* faulting_thread,
+                       bool on_faulting_thread) {
     platform::end_process_for_fault_later(kCrashClosingSeconds);
+    auto* test = static_cast<TestRecord*>(faulting_thread);
     const std::string reason =
         std::string("crashed: ") + fault.name + " (" + fault.description + ")";
-    if (test != nullptr)
+    if (test != nullptr && on_faulting_thread)
         report_failure(FailureStop{reason, test->location(), true});
     if (FaultCloser* closer = g_closer.load())
         closer->close_after_fault(test, reason);
@@ -85,17 +91,20 @@ void on_process_exit(int status, bool quick) {
     if (test != nullptr) {
         line += "test " + std::string(test->descriptor().name) + " ended the process with " + call;
     } else {
-        line += call + " ended the process while tests ran: " + joined(closer->running_test_names());
+        line +=
+            call + " ended the process while tests ran: " + joined(closer->running_test_names());
     }
     (void)console::write(platform::StandardStream::Error, line + "\n");
     closer->close_after_fault(test, "the process was ended with " + call + " while the test ran");
     platform::exit_now(kFailureStatus);
 }
 
+constexpr platform::FatalFaultHandlers kCrashHandlers{&crash_first_words, &close_after_crash};
+
 }  // namespace
 
 void install_process_fault_handling() {
-    platform::install_fatal_fault_handler(&on_fatal_fault);
+    platform::install_fatal_fault_handlers(&kCrashHandlers);
     platform::set_process_exit_handler(&on_process_exit);
 }
 

@@ -78,8 +78,7 @@ struct WorkerShared {
 std::shared_ptr<TestRecord> make_record(std::size_t test_id, const TestDescriptor& test,
                                         const WorkerShared& shared) {
     return std::make_shared<TestRecord>(
-        test, test_id,
-        shared.settings.no_capture ? nullptr : std::make_shared<CaptureBuffer>(),
+        test, test_id, shared.settings.no_capture ? nullptr : std::make_shared<CaptureBuffer>(),
         shared.late_failures);
 }
 
@@ -287,7 +286,8 @@ class Run final : public FaultCloser {
     }
 
     // The caller holds the run (see hold).
-    IoStatus serial_loop(std::deque<PendingTest> waiting, std::unique_lock<std::recursive_timed_mutex>& held) {
+    IoStatus serial_loop(std::deque<PendingTest> waiting,
+                         std::unique_lock<std::recursive_timed_mutex>& held) {
         while (!waiting.empty()) {
             const PendingTest test = waiting.front();
             waiting.pop_front();

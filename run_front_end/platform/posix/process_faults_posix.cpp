@@ -35,7 +35,7 @@ constexpr FatalSignal kFatalSignals[] = {
     {SIGABRT, "SIGABRT", "abort"},
 };
 
-std::atomic<FatalFaultHandler> g_handler{nullptr};
+std::atomic<const FatalFaultHandlers*> g_handlers{nullptr};
 // The kernel thread id of the thread handling the first fault; 0 while there is none.
 std::atomic<long> g_handling_thread{0};
 std::atomic<int> g_handled_signal{0};
@@ -61,8 +61,10 @@ void on_fatal_signal(int number, siginfo_t*, void*) {
             pause();
     }
     g_handled_signal.store(number);
-    if (const FatalFaultHandler handler = g_handler.load())
-        handler(fault);
+    if (const FatalFaultHandlers* handlers = g_handlers.load()) {
+        void* const faulting_thread = handlers->first_words(fault);
+        handlers->close(fault, faulting_thread, true);
+    }
     end_process_for_fault(fault);
 }
 
@@ -98,10 +100,10 @@ __attribute__((noinline)) void* run_with_room_in_frame(void* (*start)(void*), vo
 
 }  // namespace
 
-void install_fatal_fault_handler(FatalFaultHandler handler) {
-    g_handler.store(handler);
+void install_fatal_fault_handlers(const FatalFaultHandlers* handlers) {
+    g_handlers.store(handlers);
     use_room(g_main_thread_room, sizeof g_main_thread_room);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = &on_fatal_signal;
     // SA_NODEFER: a fault inside the handler comes back to it, which then ends the process.
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
@@ -112,7 +114,7 @@ void install_fatal_fault_handler(FatalFaultHandler handler) {
 
 void end_process_for_fault(const FatalFault& fault) {
     const int number = static_cast<int>(fault.code);
-    struct sigaction default_action{};
+    struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(number, &default_action, nullptr);
@@ -125,7 +127,7 @@ void end_process_for_fault(const FatalFault& fault) {
 }
 
 void end_process_for_fault_later(unsigned seconds) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = &on_watchdog;
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -78,19 +78,75 @@ bool is_console(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
+// What a new thread starts with. The thread holds it while it runs, and so does its handle
+// while a wait for the thread's end is registered.
+struct ThreadArgument {
+    std::function<void()> body;
+    std::function<void()> ended_early;
+    std::atomic<bool> settled{false};  // the body returned, or its early end was told
+
+    void tell_ended_early() {
+        if (!settled.exchange(true) && ended_early)
+            ended_early();
+    }
+};
+
+// A thread can end inside its body in two ways: through a thread exit (ExitThread, or a
+// thread library's exit), which runs the fiber-local slot's clean-up on the thread; or at the
+// system's word, with no clean-up at all (some systems end a thread whose stack overflowed
+// past the last room that way), which only the wait for the thread's handle sees.
+void WINAPI body_ended_early(void* raw) {
+    if (raw != nullptr)
+        static_cast<ThreadArgument*>(raw)->tell_ended_early();
+}
+
+void CALLBACK thread_handle_signalled(void* raw, BOOLEAN) {
+    static_cast<ThreadArgument*>(raw)->tell_ended_early();
+}
+
+DWORD body_in_progress_slot() {
+    static const DWORD slot = FlsAlloc(&body_ended_early);
+    return slot;
+}
+
 class WindowsThread final : public Thread {
   public:
-    explicit WindowsThread(HANDLE handle) : handle_(handle) {}
-    ~WindowsThread() override { CloseHandle(handle_); }
+    WindowsThread(HANDLE handle, std::shared_ptr<ThreadArgument> argument)
+        : handle_(handle), argument_(std::move(argument)) {
+        if (argument_->ended_early &&
+            !RegisterWaitForSingleObject(&wait_, handle_, &thread_handle_signalled, argument_.get(),
+                                         INFINITE, WT_EXECUTEONLYONCE)) {
+            wait_ = nullptr;
+        }
+    }
+    ~WindowsThread() override {
+        if (wait_ != nullptr)
+            UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);  // waits for a callback under way
+        CloseHandle(handle_);
+    }
     void join() override { WaitForSingleObject(handle_, INFINITE); }
 
   private:
     HANDLE handle_;
+    std::shared_ptr<ThreadArgument> argument_;
+    HANDLE wait_ = nullptr;
 };
 
+void* run_body(void* raw) {
+    // The thread's own hold; a thread that ends inside the body never lets it go.
+    auto* held = static_cast<std::shared_ptr<ThreadArgument>*>(raw);
+    ThreadArgument& argument = **held;
+    const DWORD slot = body_in_progress_slot();
+    FlsSetValue(slot, &argument);
+    argument.body();
+    argument.settled.store(true);
+    FlsSetValue(slot, nullptr);
+    delete held;
+    return nullptr;
+}
+
 DWORD WINAPI thread_entry(LPVOID argument) {
-    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
-    (*body)();
+    detail::run_with_fault_room(0, &run_body, argument);
     return 0;
 }
 
@@ -217,19 +273,22 @@ std::uint64_t current_thread_id() {
     return GetCurrentThreadId();
 }
 
-ThreadStart start_thread(std::string_view name, std::size_t stack_size,
-                         std::function<void()> body) {
-    auto* argument = new std::function<void()>(std::move(body));
+ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::function<void()> body,
+                         std::function<void()> ended_early) {
+    auto argument = std::make_shared<ThreadArgument>();
+    argument->body = std::move(body);
+    argument->ended_early = std::move(ended_early);
+    auto* thread_hold = new std::shared_ptr<ThreadArgument>(argument);
     DWORD id = 0;
-    HANDLE handle = CreateThread(nullptr, stack_size, &thread_entry, argument,
+    HANDLE handle = CreateThread(nullptr, stack_size, &thread_entry, thread_hold,
                                  stack_size != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, &id);
     if (handle == nullptr) {
         const DWORD code = GetLastError();
-        delete argument;
+        delete thread_hold;
         return ThreadStart{nullptr, ThreadStartFailure{false, error_text(code)}};
     }
     set_thread_description(handle, name);
-    return ThreadStart{std::make_unique<WindowsThread>(handle), std::nullopt};
+    return ThreadStart{std::make_unique<WindowsThread>(handle, std::move(argument)), std::nullopt};
 }
 
 std::uint64_t monotonic_nanoseconds() {
