@@ -20,7 +20,11 @@ A case directory holds:
                                   root directory as the program sees it (under
                                   Wine its Windows path), e.g. for a TERMINFO
                                   directory committed under tests/
-                "status"          expected exit status (default 0)
+                "status"          expected exit status (default 0); an object
+                                  {"linux": N, "windows": M} where the platforms
+                                  end differently (a crash: a signal on Linux,
+                                  the exception code under Wine); a negative N
+                                  is the signal that ended the process
                 "platforms"       list among "linux", "windows" (default both)
                 "timeout"         seconds before the run counts as hung (default 120)
                 "normalise_seed"  true to mask clock-based shuffle seeds (default false)
@@ -246,7 +250,7 @@ class Case:
     program: str = DEFAULT_PROGRAM
     args: list[str | bytes] = field(default_factory=list)
     env: dict[str, str] = field(default_factory=dict)
-    status: int = 0
+    status: int | dict[str, int] = 0
     platforms: list[str] = field(default_factory=lambda: list(PLATFORMS))
     timeout: float = DEFAULT_TIMEOUT
     normalise_seed: bool = False
@@ -254,6 +258,15 @@ class Case:
     junit: dict[str, int] | None = None
     files: dict[str, str] = field(default_factory=dict)
     problem: str | None = None  # a malformed case.json, reported as a failure
+
+
+def _is_status(value: object) -> bool:
+    def is_integer(item: object) -> bool:
+        return isinstance(item, int) and not isinstance(item, bool)
+
+    if isinstance(value, dict):
+        return set(value) == set(PLATFORMS) and all(is_integer(v) for v in value.values())
+    return is_integer(value)
 
 
 def load_case(directory: Path) -> Case:
@@ -289,8 +302,8 @@ def load_case(directory: Path) -> Case:
         isinstance(k, str) and isinstance(v, str) for k, v in case.env.items()
     ):
         case.problem = '"env" must map strings to strings'
-    elif not isinstance(case.status, int) or isinstance(case.status, bool):
-        case.problem = '"status" must be an integer'
+    elif not _is_status(case.status):
+        case.problem = '"status" must be an integer or an object of integers by platform'
     elif not isinstance(case.platforms, list) or not all(p in PLATFORMS for p in case.platforms):
         case.problem = '"platforms" must be a list among "linux", "windows"'
     elif not isinstance(case.timeout, (int, float)) or case.timeout <= 0:
@@ -545,10 +558,13 @@ def run_case(case: Case, config: Config) -> Result:
 
     lines: list[str] = []
     passed = True
-    if status != case.status:
+    expected_status = case.status
+    if isinstance(expected_status, dict):
+        expected_status = expected_status["windows" if config.wine else "linux"]
+    if status != expected_status:
         passed = False
         shown = f"signal {-status}" if status < 0 else str(status)
-        lines.append(f"  exit status: expected {case.status}, got {shown}")
+        lines.append(f"  exit status: expected {expected_status}, got {shown}")
 
     if case.json_lines:
         problems = _json_line_problems(stdout) + _jq_problems(stdout)

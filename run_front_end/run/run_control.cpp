@@ -516,8 +516,11 @@ class Run final : public FaultCloser {
             // Its worker is gone without a word: the run cannot go on. The report is closed
             // first, then the main thread stops with a failure report that names the test.
             RFE_TRY(end().status);
-            raise_failure("test " + std::string(completion.descriptor.name) +
-                          " ended its thread without handing over a result");
+            const TestDescriptor& lost = completion.descriptor;
+            raise_failure(
+                "test " + std::string(lost.name) +
+                    " ended its thread without handing over a result",
+                SourceLocation{std::string(lost.source_path), lost.start_line, lost.start_col});
         }
         return IoStatus::success();
     }
