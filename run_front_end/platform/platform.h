@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "io_status.h"
@@ -129,5 +130,23 @@ struct StackFrame {
     std::uint32_t column = 0;  // 0 when unknown
 };
 std::vector<StackFrame> capture_stack(std::size_t max_frames);
+
+// Files the run writes (log files, the shard status file).
+enum class FileOpening {
+    Truncate,  // created, or emptied when it exists
+    Append,    // created when missing; an existing file keeps its contents
+};
+// A file open for writing. Bytes are written unchanged.
+class OutputFile {
+  public:
+    virtual ~OutputFile() = default;
+    // Writes every byte; the error's description is the system's text for the reason.
+    virtual IoStatus write(std::string_view bytes) = 0;
+};
+// Opens the file at `path` (UTF-8) for writing without ever waiting for it: a FIFO that no
+// one reads, or any file that cannot be opened at once, is an error (its description is the
+// system's text for the reason, e.g. "No such device or address"). Writes wait as usual.
+std::variant<std::unique_ptr<OutputFile>, IoError> open_output_file(const std::string& path,
+                                                                    FileOpening opening);
 
 }  // namespace run_front_end::platform
