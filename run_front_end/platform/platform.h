@@ -131,6 +131,17 @@ struct StackFrame {
 };
 std::vector<StackFrame> capture_stack(std::size_t max_frames);
 
+// C streams and standard output beside the report.
+// Writes out what the C streams stdout and stderr hold and keeps them locked for the calling
+// thread for good: a printf of any other thread then waits until the process ends. For a
+// thread that holds the console to end the process.
+void hold_c_streams();
+// From now on whatever else writes to standard output (the C streams, writes to descriptor 1
+// or to the standard output handle) reaches standard error instead, while
+// write_standard(StandardStream::Output) goes on writing to the real standard output. What
+// the C streams hold is written out first. Only the first call does anything.
+void divert_standard_output_to_error();
+
 // Files the run writes (log files, the shard status file).
 enum class FileOpening {
     Truncate,  // created, or emptied when it exists

@@ -466,6 +466,13 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     tally.filtered_out = selection.filtered_out;
     tally.show_output = options.show_output;
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
+    // A machine-readable document owns standard output: while tests' own output is
+    // captured, whatever else writes there (printf, raw writes) goes to standard error, so
+    // that the document stays well-formed whatever the tests print.
+    if (!options.no_capture &&
+        (options.format == ReportFormat::Json || options.format == ReportFormat::Junit)) {
+        platform::divert_standard_output_to_error();
+    }
     if (IoStatus status = formatter->begin_run(tally.total, seed); !status.ok()) {
         return RunResult{status, false};
     }
