@@ -46,6 +46,10 @@ CASES = [
     (["--logfile", os.devnull], "closed", "error: ", BAD_DESCRIPTOR),
     (["--list"], "closed", "error: io error when listing tests: ", BAD_DESCRIPTOR),
     (["-Zunstable-options", "--format", "junit"], "closed", "error: ", BAD_DESCRIPTOR),
+    # The machine-readable reports write to their own copy of standard output.
+    (["-Zunstable-options", "--format", "json"], "closed pipe", "error: ", BROKEN_PIPE),
+    (["-Zunstable-options", "--format", "junit"], "/dev/full", "error: ", NO_SPACE),
+    (["-Zunstable-options", "--format", "json"], "read-only", "error: ", BAD_DESCRIPTOR),
 ]
 
 

@@ -34,6 +34,7 @@ if ((!native_only)); then
         ncurses-bin ncurses-base ncurses-term
         unicode-data
         jq libxml2-utils python3-junitparser
+        locales
     )
 fi
 
@@ -64,6 +65,17 @@ if ((${#missing[@]})); then
     "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 else
     echo "install-deps: all ${#packages[@]} packages already installed"
+fi
+
+# A locale with a decimal comma, for the unit tests that check the reports' numbers do not
+# follow the C locale (they are skipped without one). Failure here is not fatal.
+if ((!native_only)) && command -v localedef >/dev/null 2>&1 &&
+    ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    echo "install-deps: generating the locale de_DE.UTF-8"
+    as_root=()
+    ((EUID == 0)) || as_root=(sudo)
+    "${as_root[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
+        echo "install-deps: warning: generating de_DE.UTF-8 failed" >&2
 fi
 
 # Create the Wine prefix now, so that the first program run under Wine does not

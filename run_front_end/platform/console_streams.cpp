@@ -18,6 +18,9 @@ IoStatus write(platform::StandardStream stream, std::string_view bytes) {
 
 void hold() {
     g_console_lock.lock();  // never released: the process ends while it is held
+    // The C streams too: a printf of another thread lands neither inside nor after what
+    // the holder writes.
+    platform::hold_c_streams();
 }
 
 }  // namespace run_front_end::console

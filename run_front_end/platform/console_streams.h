@@ -12,8 +12,9 @@ namespace run_front_end::console {
 // process can hold both streams for its last words.
 IoStatus write(platform::StandardStream stream, std::string_view bytes);
 
-// From now on only the calling thread writes: the writes of every other thread wait until
-// the process ends. Waits for a write in progress to finish first.
+// From now on only the calling thread writes: the writes of every other thread, through
+// here or through the C streams stdout and stderr, wait until the process ends. Waits for a
+// write in progress to finish first.
 void hold();
 
 }  // namespace run_front_end::console

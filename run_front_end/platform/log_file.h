@@ -1,12 +1,13 @@
 #pragma once
 
-#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "io_status.h"
+#include "platform.h"
 
 namespace run_front_end {
 
@@ -14,24 +15,25 @@ namespace run_front_end {
 // Bytes are written unchanged: a line end is one LF on every platform.
 class LogFile {
   public:
-    // Creates the file at `path` (UTF-8), truncating an existing one.
+    // Creates the file at `path` (UTF-8), truncating an existing one. Never waits: a path
+    // that cannot be opened at once (a FIFO that no one reads) is an error.
     static std::variant<LogFile, IoError> create(const std::string& path);
 
-    // Writes `text` followed by "\n" in one piece and flushes it to the file.
+    // Writes `text` followed by "\n" in one piece, straight to the file.
     IoStatus write_line(std::string_view text);
 
     const std::string& path() const { return path_; }
 
   private:
-    LogFile(std::string path, std::ofstream stream)
-        : path_(std::move(path)), stream_(std::move(stream)) {}
+    LogFile(std::string path, std::unique_ptr<platform::OutputFile> file)
+        : path_(std::move(path)), file_(std::move(file)) {}
 
     std::string path_;
-    std::ofstream stream_;
+    std::unique_ptr<platform::OutputFile> file_;
 };
 
 // Creates the file at `path` (UTF-8) when it does not exist; an existing file keeps its
-// contents.
+// contents. Never waits, as LogFile::create.
 IoStatus touch_file(const std::string& path);
 
 // Removes the file at `path` (UTF-8), if there is one.

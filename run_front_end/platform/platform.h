@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "io_status.h"
@@ -167,5 +168,34 @@ void end_process_for_fault_later(unsigned seconds);
 // the status asked for, before anything else of that end happens.
 using ProcessExitHandler = void (*)(int status, bool quick);
 void set_process_exit_handler(ProcessExitHandler handler);
+
+// C streams and standard output beside the report.
+// Writes out what the C streams stdout and stderr hold and keeps them locked for the calling
+// thread for good: a printf of any other thread then waits until the process ends. For a
+// thread that holds the console to end the process.
+void hold_c_streams();
+// From now on whatever else writes to standard output (the C streams, writes to descriptor 1
+// or to the standard output handle) reaches standard error instead, while
+// write_standard(StandardStream::Output) goes on writing to the real standard output. What
+// the C streams hold is written out first. Only the first call does anything.
+void divert_standard_output_to_error();
+
+// Files the run writes (log files, the shard status file).
+enum class FileOpening {
+    Truncate,  // created, or emptied when it exists
+    Append,    // created when missing; an existing file keeps its contents
+};
+// A file open for writing. Bytes are written unchanged.
+class OutputFile {
+  public:
+    virtual ~OutputFile() = default;
+    // Writes every byte; the error's description is the system's text for the reason.
+    virtual IoStatus write(std::string_view bytes) = 0;
+};
+// Opens the file at `path` (UTF-8) for writing without ever waiting for it: a FIFO that no
+// one reads, or any file that cannot be opened at once, is an error (its description is the
+// system's text for the reason, e.g. "No such device or address"). Writes wait as usual.
+std::variant<std::unique_ptr<OutputFile>, IoError> open_output_file(const std::string& path,
+                                                                    FileOpening opening);
 
 }  // namespace run_front_end::platform

@@ -618,6 +618,13 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     }
     // From here on a crash or an exit in a test closes this run's report.
     FaultCloserInForce closing_on_fault(run);
+    // A machine-readable document owns standard output: while tests' own output is
+    // captured, whatever else writes there (printf, raw writes) goes to standard error, so
+    // that the document stays well-formed whatever the tests print.
+    if (!options.no_capture &&
+        (options.format == ReportFormat::Json || options.format == ReportFormat::Junit)) {
+        platform::divert_standard_output_to_error();
+    }
     if (IoStatus status = formatter->begin_run(tally.total, seed); !status.ok()) {
         return RunResult{status, false};
     }

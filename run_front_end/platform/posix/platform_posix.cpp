@@ -25,6 +25,7 @@
 #include "demangle.h"
 #include "elf_symbol_table.h"
 #include "platform.h"
+#include "standard_output_posix.h"
 #include "thread_creation.h"
 #include "utf8.h"
 
@@ -181,7 +182,8 @@ std::optional<std::string> home_directory() {
 }
 
 IoStatus write_standard(StandardStream stream, std::string_view bytes) {
-    const int descriptor = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    const int descriptor =
+        stream == StandardStream::Output ? report_output_descriptor() : STDERR_FILENO;
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
         if (written < 0) {
@@ -279,7 +281,7 @@ std::optional<std::uint64_t> system_time_nanoseconds() {
 }
 
 bool stdout_is_terminal() {
-    return isatty(STDOUT_FILENO) == 1;
+    return isatty(report_output_descriptor()) == 1;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "demangle.h"
 #include "module_symbols.h"
 #include "platform.h"
+#include "standard_output_windows.h"
 #include "thread_creation.h"
 #include "utf8.h"
 #include "windows_api.h"
@@ -70,7 +71,8 @@ std::string error_text(DWORD code) {
 }
 
 HANDLE standard_handle(StandardStream stream) {
-    return GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    return stream == StandardStream::Output ? report_output_handle()
+                                            : GetStdHandle(STD_ERROR_HANDLE);
 }
 
 bool is_console(HANDLE handle) {
