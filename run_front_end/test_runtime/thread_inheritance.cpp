@@ -52,6 +52,7 @@ constexpr platform::ThreadCreationHooks kHooks{&inherit, &run, &discard};
 }  // namespace
 
 void install_thread_inheritance() {
+    platform::prepare_thread_local_destruction();
     platform::set_thread_creation_hooks(&kHooks);
 }
 
