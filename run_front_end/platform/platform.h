@@ -198,4 +198,13 @@ class OutputFile {
 std::variant<std::unique_ptr<OutputFile>, IoError> open_output_file(const std::string& path,
                                                                     FileOpening opening);
 
+// Destruction of thread_local objects.
+// Makes sure that the destructors of a thread's thread_local objects run while their storage
+// and the thread's other thread_local variables are still there, on every thread: the C++
+// runtime's (std::thread and everything built on it) and start_thread's. On the C++ runtime's
+// threads they run before the thread's cleanup set with set_thread_exit_cleanup. What this
+// needs is done before the program's static constructors run, in every program that calls it
+// anywhere; the call itself does nothing more.
+void prepare_thread_local_destruction();
+
 }  // namespace run_front_end::platform

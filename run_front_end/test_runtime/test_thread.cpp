@@ -20,7 +20,6 @@ TestThread::TestThread(std::function<void()> body) : failed_(std::make_shared<bo
                 *failed = true;
                 report_escaped_thread_exception();
             }
-            this_thread::set_capture(nullptr);
         });
 }
 

@@ -43,7 +43,9 @@ void* run(void* inherited, void* (*start)(void*), void* argument) {
     } catch (...) {
         report_escaped_thread_exception();
     }
-    this_thread::set_capture(nullptr);
+    // The thread keeps its test and capture buffer until it has ended: the destructors of its
+    // thread_local objects, which run after this, still work for the test. Both are given up
+    // with the thread's state at its end (thread_context.cpp).
     return result;
 }
 
@@ -52,6 +54,7 @@ constexpr platform::ThreadCreationHooks kHooks{&inherit, &run, &discard};
 }  // namespace
 
 void install_thread_inheritance() {
+    platform::prepare_thread_local_destruction();
     platform::set_thread_creation_hooks(&kHooks);
 }
 

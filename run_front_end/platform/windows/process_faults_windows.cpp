@@ -53,7 +53,8 @@ struct Overflow {
 Overflow g_overflow;
 HANDLE g_closer_ready = nullptr;
 
-DWORD WINAPI close_after_overflow(LPVOID) {
+DWORD WINAPI close_after_overflow(LPVOID started) {
+    SetEvent(static_cast<HANDLE>(started));
     WaitForSingleObject(g_closer_ready, INFINITE);
     if (const FatalFaultHandlers* handlers = g_handlers.load())
         handlers->close(g_overflow.fault, g_overflow.faulting_thread, false);
@@ -122,13 +123,20 @@ void keep_fault_room() {
 void install_fatal_fault_handlers(const FatalFaultHandlers* handlers) {
     g_handlers.store(handlers);
     keep_fault_room();
+    // The closer is waiting before anything else happens: a process that ends at once (a
+    // listing, say) never ends while a thread of its own is still starting.
     g_closer_ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (g_closer_ready != nullptr) {
-        const HANDLE closer = CreateThread(nullptr, 256 * 1024, &close_after_overflow, nullptr,
+    const HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_closer_ready != nullptr && started != nullptr) {
+        const HANDLE closer = CreateThread(nullptr, 256 * 1024, &close_after_overflow, started,
                                            STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (closer != nullptr)
+        if (closer != nullptr) {
+            WaitForSingleObject(started, INFINITE);
             CloseHandle(closer);
+        }
     }
+    if (started != nullptr)
+        CloseHandle(started);
     // No dialog and no debugger for a crash: the handler reports it, then the process ends.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(&on_unhandled_exception);
