@@ -99,6 +99,14 @@ void on_process_exit(int status, bool quick) {
     platform::exit_now(kFailureStatus);
 }
 
+bool close_document_before_abort(const FailureStop& stop) {
+    FaultCloser* closer = g_closer.load();
+    if (closer == nullptr || !closer->report_is_a_document())
+        return false;
+    closer->close_after_fault(this_thread::test(), stop.message);
+    return true;
+}
+
 constexpr platform::FatalFaultHandlers kCrashHandlers{&crash_first_words, &close_after_crash};
 
 }  // namespace
@@ -106,6 +114,7 @@ constexpr platform::FatalFaultHandlers kCrashHandlers{&crash_first_words, &close
 void install_process_fault_handling() {
     platform::install_fatal_fault_handlers(&kCrashHandlers);
     platform::set_process_exit_handler(&on_process_exit);
+    set_document_closer_before_abort(&close_document_before_abort);
 }
 
 FaultCloserInForce::FaultCloserInForce(FaultCloser& closer) {

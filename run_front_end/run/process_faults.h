@@ -21,6 +21,8 @@ class FaultCloser {
     // Reports `test` (when null: every test running) as failed for `reason` and closes the
     // report. Called on the faulting thread, which ends the process right after.
     virtual void close_after_fault(TestRecord* test, const std::string& reason) = 0;
+    // Whether the report is one document on standard output, which an abort must close too.
+    virtual bool report_is_a_document() const = 0;
 };
 
 // Installs the handlers of crashes and process exits, once, at start-up.

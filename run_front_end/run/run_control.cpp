@@ -378,9 +378,18 @@ class Run final : public FaultCloser {
         return names;
     }
 
+    bool report_is_a_document() const override {
+        return options_.format == ReportFormat::Json || options_.format == ReportFormat::Junit;
+    }
+
     void close_after_fault(TestRecord* test, const std::string& reason) override {
         std::unique_lock<std::recursive_timed_mutex> held(lock_, std::defer_lock);
-        if (!held.try_lock_for(kFaultWait) || closed_)
+        if (!held.try_lock_for(kFaultWait))
+            return;
+        // Kept until the process ends, which the caller brings about: the run thread writes
+        // nothing after the closing report.
+        held.release();
+        if (closed_)
             return;
         closed_ = true;
         std::vector<std::shared_ptr<TestRecord>> failing;

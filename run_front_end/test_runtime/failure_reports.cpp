@@ -21,6 +21,7 @@ namespace {
 std::mutex g_report_lock;                        // one report (and its trace) at a time
 std::atomic<bool> g_first_report_note{true};     // cleared by the report that writes the note
 std::atomic<std::uint64_t> g_main_thread_id{0};  // recorded at start-up
+std::atomic<DocumentCloser> g_document_closer{nullptr};  // set by the run in progress
 
 std::string thread_number() {
     const std::uint64_t id = platform::current_thread_id();
@@ -123,6 +124,10 @@ void write_report_holding_lock(const FailureStop& stop) {
 
 }  // namespace
 
+void set_document_closer_before_abort(DocumentCloser closer) {
+    g_document_closer.store(closer);
+}
+
 void record_main_thread() {
     g_main_thread_id.store(platform::current_thread_id());
 }
@@ -158,8 +163,16 @@ void abort_on_uncatchable_failure(const FailureStop& stop) {
     // report or the abort line, nor in between.
     if (!this_thread::writing_report())
         g_report_lock.lock();
+    // A document on standard output is closed first, the test's output inside it, so that it
+    // stays whole; the report and the abort line still go to standard error.
+    const DocumentCloser document_closer = g_document_closer.load();
+    const bool closed_in_document = document_closer != nullptr && document_closer(stop);
     console::hold();
-    flush_captured_output_to_stdout();
+    if (closed_in_document) {
+        this_thread::set_capture(nullptr);
+    } else {
+        flush_captured_output_to_stdout();
+    }
     write_report_holding_lock(stop);
     (void)console::write(platform::StandardStream::Error,
                          "thread caused non-unwinding panic. aborting.\n");

@@ -21,8 +21,15 @@ void report_failure(const FailureStop& stop);
 void report_escaped_exception(const std::optional<std::string>& text);
 
 // Writes the report of a stop that cannot be caught and ends the process by the fast-fail
-// abort. With capture on, the thread's captured output is written to standard output first.
+// abort. With capture on, the thread's captured output is written to standard output first,
+// unless the run's report is one document on standard output (see below).
 [[noreturn]] void abort_on_uncatchable_failure(const FailureStop& stop);
+
+// Set by a run whose report is one document on standard output (JSON lines, JUnit): before an
+// abort it closes the document with the calling thread's test failed for `stop`, its captured
+// output inside, and says whether it did. Null (the default) when there is no such run.
+using DocumentCloser = bool (*)(const FailureStop& stop);
+void set_document_closer_before_abort(DocumentCloser closer);
 
 // Makes the process's termination handler report an exception that leaves a function that
 // must not be left (or one nobody catches) as a stop that cannot be caught.
