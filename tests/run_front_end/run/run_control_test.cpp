@@ -473,6 +473,32 @@ TEST(RunControl, LogFileShowsTimesAndTimeLimitFailures) {
               "finished in T\n\n");
 }
 
+// The premature-exit file of an outer runner: there while the tests run, gone after a normal
+// end, whether the run passed or failed.
+std::string g_premature_exit_file;
+RunnerOutcome sees_the_premature_exit_file() {
+    if (!std::filesystem::exists(g_premature_exit_file))
+        return "the premature-exit file is missing while the test runs";
+    return std::nullopt;
+}
+
+TEST(RunControl, PrematureExitFileIsThereWhileTestsRunAndGoneAfterANormalEnd) {
+    for (const bool with_failure : {false, true}) {
+        g_premature_exit_file = temp_path("running.marker");
+        std::filesystem::remove(g_premature_exit_file);
+        RunOptions options = serial_options();
+        options.premature_exit_file = g_premature_exit_file;
+        std::vector<TestDescriptor> tests = {described("a_sees", sees_the_premature_exit_file)};
+        if (with_failure)
+            tests.push_back(described("b_fails", fails));
+        const RunOutput output = run(options, tests);
+        EXPECT_TRUE(output.result.status.ok());
+        EXPECT_EQ(output.result.success, !with_failure) << output.text;
+        EXPECT_NE(output.text.find("test a_sees ... ok"), std::string::npos) << output.text;
+        EXPECT_FALSE(std::filesystem::exists(g_premature_exit_file));
+    }
+}
+
 TEST(RunControl, LogFileThatCannotBeCreatedStopsTheRunBeforeAnythingIsWritten) {
     reset_runs();
     RunOptions options = serial_options();
