@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "environment.h"
@@ -24,6 +25,7 @@
 #include "run_front_end/test_output.h"
 #include "terminal_colour.h"
 #include "thread_context.h"
+#include "thread_inheritance.h"
 
 namespace run_front_end {
 namespace {
@@ -497,6 +499,31 @@ TEST(RunControl, PrematureExitFileIsThereWhileTestsRunAndGoneAfterANormalEnd) {
         EXPECT_NE(output.text.find("test a_sees ... ok"), std::string::npos) << output.text;
         EXPECT_FALSE(std::filesystem::exists(g_premature_exit_file));
     }
+}
+
+// A test that leaves a thread behind which fails after the test's result was handed over,
+// and a test that runs long enough for that failure to come while the run goes on.
+RunnerOutcome leaves_a_failing_thread_behind() {
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        raise_failure("failed after its test had finished");
+    }).detach();
+    return std::nullopt;
+}
+RunnerOutcome outlasts_the_thread_left_behind() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return std::nullopt;
+}
+
+TEST(RunControl, AFailureOfAThreadThatOutlivedItsTestFailsTheRun) {
+    install_thread_inheritance();
+    RunOptions options = serial_options();
+    const RunOutput output =
+        run(options, {described("a_leaves", leaves_a_failing_thread_behind),
+                      described("b_outlasts", outlasts_the_thread_left_behind)});
+    EXPECT_TRUE(output.result.status.ok());
+    EXPECT_NE(output.text.find("2 passed; 0 failed"), std::string::npos) << output.text;
+    EXPECT_FALSE(output.result.success);
 }
 
 TEST(RunControl, LogFileThatCannotBeCreatedStopsTheRunBeforeAnythingIsWritten) {
