@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <new>
 
 #include "platform.h"
@@ -24,12 +25,13 @@ struct HandedOver {
     void* argument;
 };
 
-// Runs `start(argument)` on the calling thread, whose stack holds `stack_size` bytes (0: not
-// known), with room kept for the fatal-fault handler, so that the overflow of its stack can
-// still be reported. Each platform implementation has its own.
-void* run_with_fault_room(std::size_t stack_size, void* (*start)(void*), void* argument);
-// The calling thread's stack size as the thread library knows it, or 0.
-std::size_t current_thread_stack_size();
+// Room for the fatal-fault handler to run on, so that the overflow of a thread's stack can
+// still be reported: memory of its own where the platform needs it (a signal stack), else
+// nothing (null). Made for a thread before it starts.
+std::unique_ptr<unsigned char[]> make_fault_room();
+// Runs `start(argument)` on the calling thread with `room` (from make_fault_room) in use for
+// the fatal-fault handler. Each platform implementation has its own.
+void* run_with_fault_room(unsigned char* room, void* (*start)(void*), void* argument);
 
 inline void* run_handed_over(void* raw) {
     const HandedOver handed = *static_cast<HandedOver*>(raw);
@@ -38,7 +40,8 @@ inline void* run_handed_over(void* raw) {
 }
 
 inline void* start_handed_over(void* raw) {
-    return run_with_fault_room(current_thread_stack_size(), &run_handed_over, raw);
+    const std::unique_ptr<unsigned char[]> room = make_fault_room();
+    return run_with_fault_room(room.get(), &run_handed_over, raw);
 }
 
 // Creates a thread through `create` (the system's own creation), with the hooks around it.

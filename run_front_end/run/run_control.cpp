@@ -1,7 +1,5 @@
 #include "run_control.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -140,9 +138,9 @@ void run_worker_body(WorkerJob& job) {
             }
         } catch (const FailureStop& stop) {
             failure = TestFailure{stop.message, {}};
-        } catch (const abi::__forced_unwind&) {
-            throw;  // the thread exits or is cancelled: the thread's end hands the test over
         } catch (...) {
+            if (current_exception_is_foreign())
+                throw;  // the thread exits or is cancelled: the thread's end hands the test over
             // An exception a test lets escape fails it like a failed check, with its text when
             // it carries one.
             const std::optional<std::string> text = current_exception_text();

@@ -15,6 +15,11 @@ std::string current_exception_type_name() {
     return type == nullptr ? std::string("unknown") : demangle_type(type->name());
 }
 
+bool current_exception_is_foreign() {
+    // The runtime gives no exception object for an unwinding that is not a C++ exception.
+    return std::current_exception() == nullptr;
+}
+
 std::optional<std::string> current_exception_text() {
     try {
         throw;

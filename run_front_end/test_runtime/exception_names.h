@@ -14,4 +14,8 @@ std::string current_exception_type_name();
 // Call it inside a catch block.
 std::optional<std::string> current_exception_text();
 
+// Whether the exception being handled is of no C++ type: the unwinding of a thread's exit or
+// cancellation, which a catch-all must throw on. Call it inside a catch block.
+bool current_exception_is_foreign();
+
 }  // namespace run_front_end

@@ -1,7 +1,6 @@
 #include "run_front_end/test_thread.h"
 
-#include <cxxabi.h>
-
+#include "exception_names.h"
 #include "run_front_end/failure_stop.h"
 #include "thread_context.h"
 #include "thread_inheritance.h"
@@ -14,9 +13,9 @@ TestThread::TestThread(std::function<void()> body) : failed_(std::make_shared<bo
             this_thread::set_capture(capture);
             try {
                 body();
-            } catch (const abi::__forced_unwind&) {
-                throw;  // the thread is being cancelled or exits
             } catch (...) {
+                if (current_exception_is_foreign())
+                    throw;  // the thread is being cancelled or exits
                 *failed = true;
                 report_escaped_thread_exception();
             }

@@ -1,7 +1,5 @@
 #include "thread_inheritance.h"
 
-#include <cxxabi.h>
-
 #include <memory>
 #include <optional>
 
@@ -38,9 +36,9 @@ void* run(void* inherited, void* (*start)(void*), void* argument) {
     void* result = nullptr;
     try {
         result = start(argument);
-    } catch (const abi::__forced_unwind&) {
-        throw;  // the thread is being cancelled or exits: let the runtime end it
     } catch (...) {
+        if (current_exception_is_foreign())
+            throw;  // the thread is being cancelled or exits: let the runtime end it
         report_escaped_thread_exception();
     }
     // The thread keeps its test and capture buffer until it has ended: the destructors of its

@@ -47,7 +47,7 @@ IoError os_error(int code) {
 // per-thread caches, and the starting thread would allocate each body the slow way.
 struct ThreadArgument {
     char name[16] = {};
-    std::size_t stack_size = 0;
+    std::unique_ptr<unsigned char[]> fault_room;
     std::function<void()> body;
     std::function<void()> ended_early;
     std::atomic<bool> one_side_done{false};
@@ -90,7 +90,7 @@ void* run_body(void* raw) {
 void* thread_entry(void* raw) {
     auto* argument = static_cast<ThreadArgument*>(raw);
     pthread_setname_np(pthread_self(), argument->name);
-    return detail::run_with_fault_room(argument->stack_size, &run_body, raw);
+    return detail::run_with_fault_room(argument->fault_room.get(), &run_body, raw);
 }
 
 class PosixThread final : public Thread {
@@ -231,25 +231,15 @@ ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::fun
                          std::function<void()> ended_early) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    auto* argument = new ThreadArgument;
     if (stack_size != 0) {
         static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         std::size_t size = std::max(stack_size, static_cast<std::size_t>(PTHREAD_STACK_MIN));
         size = (size + page - 1) / page * page;
         pthread_attr_setstacksize(&attributes, size);
-        argument->stack_size = size;
-    } else {
-        static const std::size_t default_size = [] {
-            pthread_attr_t defaults;
-            std::size_t size = 0;
-            if (pthread_attr_init(&defaults) == 0) {
-                pthread_attr_getstacksize(&defaults, &size);
-                pthread_attr_destroy(&defaults);
-            }
-            return size;
-        }();
-        argument->stack_size = default_size;
     }
+    auto* argument = new ThreadArgument;
+    // Made here, so that a worker that allocates nothing else allocates nothing at all.
+    argument->fault_room = detail::make_fault_room();
     name.copy(argument->name, sizeof argument->name - 1);
     argument->body = std::move(body);
     argument->ended_early = std::move(ended_early);

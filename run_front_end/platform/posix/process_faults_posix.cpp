@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "platform.h"
 #include "thread_creation.h"
@@ -17,10 +19,10 @@ namespace run_front_end::platform {
 namespace {
 
 // Room for the handler: enough for its best-effort work (a report with a stack trace, the
-// closing of the run's report), far less than a thread's stack.
+// closing of the run's report). Memory of its own rather than a share of the thread's stack:
+// a thread's stack pages below what it used at its end are given back, so a body that ran
+// deeper for a share at the top would pay page faults at every thread.
 constexpr std::size_t kFaultRoom = 64 * 1024;
-// Threads with less stack than this go without the room rather than give up a share of it.
-constexpr std::size_t kSmallestStackWithRoom = 512 * 1024;
 
 struct FatalSignal {
     int number;
@@ -87,17 +89,6 @@ void give_up_room() {
     sigaltstack(&disabled, nullptr);
 }
 
-// Keeps the room in its own frame, at the top of the thread's stack, where an overflow,
-// which grows the stack down towards its end, never reaches.
-__attribute__((noinline)) void* run_with_room_in_frame(void* (*start)(void*), void* argument) {
-    alignas(16) unsigned char room[kFaultRoom];
-    use_room(room, sizeof room);
-    struct GiveUp {
-        ~GiveUp() { give_up_room(); }
-    } give_up;
-    return start(argument);
-}
-
 }  // namespace
 
 void install_fatal_fault_handlers(const FatalFaultHandlers* handlers) {
@@ -137,20 +128,19 @@ void end_process_for_fault_later(unsigned seconds) {
 
 namespace detail {
 
-void* run_with_fault_room(std::size_t stack_size, void* (*start)(void*), void* argument) {
-    if (stack_size < kSmallestStackWithRoom)
-        return start(argument);
-    return run_with_room_in_frame(start, argument);
+std::unique_ptr<unsigned char[]> make_fault_room() {
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kFaultRoom]);
 }
 
-std::size_t current_thread_stack_size() {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return 0;
-    std::size_t size = 0;
-    pthread_attr_getstacksize(&attributes, &size);
-    pthread_attr_destroy(&attributes);
-    return size;
+void* run_with_fault_room(unsigned char* room, void* (*start)(void*), void* argument) {
+    if (room == nullptr)
+        return start(argument);
+    use_room(room, kFaultRoom);
+    // Given up however the thread leaves (a thread exit unwinds through here too).
+    struct GiveUp {
+        ~GiveUp() { give_up_room(); }
+    } give_up;
+    return start(argument);
 }
 
 }  // namespace detail

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform.h"
 #include "thread_creation.h"
@@ -158,13 +159,13 @@ void end_process_for_fault_later(unsigned seconds) {
 
 namespace detail {
 
-void* run_with_fault_room(std::size_t, void* (*start)(void*), void* argument) {
-    keep_fault_room();
-    return start(argument);
+std::unique_ptr<unsigned char[]> make_fault_room() {
+    return nullptr;  // the stack guarantee takes its room from the thread's own reserve
 }
 
-std::size_t current_thread_stack_size() {
-    return 0;  // the guarantee takes its room from the thread's reserve, whatever its size
+void* run_with_fault_room(unsigned char*, void* (*start)(void*), void* argument) {
+    keep_fault_room();
+    return start(argument);
 }
 
 }  // namespace detail
