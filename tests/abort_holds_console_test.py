@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
 """A failure that cannot be caught holds the console: nothing follows its output and report.
 
-Runs fixture_abort_beside_many with two test threads a number of times. Its first test
-prints a line, waits while quick tests finish beside it (the run writes their result lines
-all the time), then fails where it cannot unwind. Every run must end with:
+Runs a fixture with two test threads a number of times. Its first test prints a line
+through the captured std::cout, waits while another test works beside it, then fails where
+it cannot unwind. Beside it:
 
-- standard output ending in the aborting test's captured output (its line and its first
-  failure report), written whole: no result line after it or inside it;
-- standard error holding exactly the second failure report and the abort line.
+- fixture_abort_beside_many (the default): quick tests finish all the time, so the run
+  writes their result lines. Every run must end with standard output ending in the aborting
+  test's captured output (its line and its first failure report), written whole: no result
+  line after it or inside it; and standard error holding exactly the second failure report
+  and the abort line.
+- fixture_abort_beside_printf (--beside-printf): a test prints whole lines without pause
+  through the C streams, "printf line" to stdout (flushed after each) and "fprintf line" to
+  stderr; the holder holds the C streams too. Standard output must be the run's first line,
+  whole "printf line" lines, then the aborting test's captured output at the very end;
+  standard error whole "fprintf line" lines, then exactly the second failure report and the
+  abort line.
 
-Usage: python3 tests/abort_holds_console_test.py EXECUTABLE [--wine] [--runs N]
+Usage: python3 tests/abort_holds_console_test.py EXECUTABLE [--beside-printf] [--wine]
+       [--runs N]
 Exit status 0 when every run holds, 1 otherwise.
 """
 
@@ -21,27 +30,54 @@ import re
 import subprocess
 import sys
 
-TEST = "aborts_beside_quick_tests"
-STDOUT_END = re.compile(
-    r"output before the abort\n\nthread '" + TEST + r"' \(\d+\) panicked at [^\n]*:\n"
-    r"assertion failed: false\n(?:note: [^\n]*\n)?\Z"
-)
-STDERR_WHOLE = re.compile(
-    r"\nthread '" + TEST + r"' \(\d+\) panicked at [^\n]*:\n"
-    r"panic in a function that cannot unwind\n"
-    r"thread caused non-unwinding panic\. aborting\.\n\Z"
-)
+
+def report_patterns(test: str) -> tuple[str, str]:
+    """The aborting test's captured output, and its report with the abort line."""
+    captured = (r"output before the abort\n\nthread '" + test + r"' \(\d+\) panicked at [^\n]*:\n"
+                r"assertion failed: false\n(?:note: [^\n]*\n)?")
+    report = (r"\nthread '" + test + r"' \(\d+\) panicked at [^\n]*:\n"
+              r"panic in a function that cannot unwind\n"
+              r"thread caused non-unwinding panic\. aborting\.\n")
+    return captured, report
+
+
+def problems_beside_many(stdout: str, stderr: str) -> list[str]:
+    captured, report = report_patterns("aborts_beside_quick_tests")
+    problems = []
+    if re.search(captured + r"\Z", stdout) is None or stdout.count("output before the abort") != 1:
+        problems.append("standard output does not end with the aborting test's output:\n"
+                        + stdout[-600:])
+    if re.fullmatch(report, stderr) is None:
+        problems.append("standard error is not exactly the report and the abort line:\n"
+                        + stderr[-600:])
+    return problems
+
+
+def problems_beside_printf(stdout: str, stderr: str) -> list[str]:
+    captured, report = report_patterns("aborts_beside_printf")
+    problems = []
+    if "printf line" not in stdout or "fprintf line" not in stderr:
+        problems.append("the printing test printed nothing before the abort")
+    if re.fullmatch(r"\nrunning 2 tests\n(?:printf line\n)*" + captured, stdout) is None:
+        problems.append("standard output is not printed lines, then the aborting test's "
+                        "output:\n" + stdout[-600:])
+    if re.fullmatch(r"(?:fprintf line\n)*" + report, stderr) is None:
+        problems.append("standard error is not printed lines, then the report and the "
+                        "abort line:\n" + stderr[-600:])
+    return problems
 
 
 def main(argv: list[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("executable")
+    parser.add_argument("--beside-printf", action="store_true")
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--runs", type=int, default=20)
     options = parser.parse_args(argv)
     command = (["wine"] if options.wine else []) + [options.executable, "--test-threads", "2"]
     env = {name: os.environ[name] for name in ("PATH", "HOME", "WINEPREFIX") if name in os.environ}
     env["WINEDEBUG"] = "-all"
+    check = problems_beside_printf if options.beside_printf else problems_beside_many
     failures = 0
     for run in range(1, options.runs + 1):
         finished = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
@@ -51,12 +87,7 @@ def main(argv: list[str]) -> int:
         problems = []
         if finished.returncode in (0, 101):
             problems.append(f"ended with status {finished.returncode}, not by the abort")
-        if STDOUT_END.search(stdout) is None or stdout.count("output before the abort") != 1:
-            problems.append("standard output does not end with the aborting test's output:\n"
-                            + stdout[-600:])
-        if STDERR_WHOLE.fullmatch(stderr) is None:
-            problems.append("standard error is not exactly the report and the abort line:\n"
-                            + stderr[-600:])
+        problems += check(stdout, stderr)
         for problem in problems:
             print(f"run {run}: {problem}", file=sys.stderr)
         failures += bool(problems)
