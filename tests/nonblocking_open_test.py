@@ -25,6 +25,9 @@ import tempfile
 import time
 
 TIME_LIMIT = 10  # seconds; the runs themselves take a fraction of one
+# The run of the slow reader's case has 20,000 tests, which the sanitizer builds take many
+# seconds for: only a hang may exceed this.
+SLOW_READER_TIME_LIMIT = 120
 NO_READER = "No such device or address"
 QUICK_TESTS = 20000
 
@@ -77,7 +80,7 @@ def slow_reader_case(fixture: str, fifo: str) -> list[str]:
     chunks = []
     try:
         time.sleep(1)  # the run fills the FIFO and must wait for its reader meanwhile
-        deadline = time.monotonic() + TIME_LIMIT
+        deadline = time.monotonic() + SLOW_READER_TIME_LIMIT
         while True:
             try:
                 chunk = os.read(reader, 1 << 16)
@@ -91,7 +94,7 @@ def slow_reader_case(fixture: str, fifo: str) -> list[str]:
             if time.monotonic() > deadline:
                 process.kill()
                 process.wait()
-                return [f"slow reader: the run did not end within {TIME_LIMIT} s"]
+                return [f"slow reader: the run did not end within {SLOW_READER_TIME_LIMIT} s"]
             time.sleep(0.01)
     finally:
         os.close(keeper)
