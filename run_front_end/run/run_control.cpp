@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "completion_channel.h"
@@ -270,8 +271,8 @@ class Run final : public FaultCloser {
           running_(in_flight) {}
 
     RunTally& tally() { return tally_; }
-    std::unique_lock<std::recursive_timed_mutex> hold() {
-        return std::unique_lock<std::recursive_timed_mutex>(lock_);
+    std::unique_lock<std::recursive_mutex> hold() {
+        return std::unique_lock<std::recursive_mutex>(lock_);
     }
     // Whether a thread that a test started failed after its test's result was handed over.
     bool failed_late() const { return shared_->late_failures->load(); }
@@ -285,7 +286,7 @@ class Run final : public FaultCloser {
 
     // The caller holds the run (see hold).
     IoStatus serial_loop(std::deque<PendingTest> waiting,
-                         std::unique_lock<std::recursive_timed_mutex>& held) {
+                         std::unique_lock<std::recursive_mutex>& held) {
         while (!waiting.empty()) {
             const PendingTest test = waiting.front();
             waiting.pop_front();
@@ -308,7 +309,7 @@ class Run final : public FaultCloser {
 
     // The caller holds the run (see hold).
     IoStatus parallel_loop(std::deque<PendingTest> waiting, std::size_t concurrency,
-                           std::unique_lock<std::recursive_timed_mutex>& held) {
+                           std::unique_lock<std::recursive_mutex>& held) {
         // When each running test, in launch order, counts as running long.
         struct Deadline {
             std::size_t test_id;
@@ -367,9 +368,9 @@ class Run final : public FaultCloser {
     }
 
     std::vector<std::string> running_test_names() override {
-        std::unique_lock<std::recursive_timed_mutex> held(lock_, std::defer_lock);
+        std::unique_lock<std::recursive_mutex> held(lock_, std::defer_lock);
         std::vector<std::string> names;
-        if (!held.try_lock_for(kFaultWait))
+        if (!lock_for_fault(held))
             return names;
         for (const std::shared_ptr<TestRecord>& test : running_.records())
             names.emplace_back(test->descriptor().name);
@@ -381,8 +382,8 @@ class Run final : public FaultCloser {
     }
 
     void close_after_fault(TestRecord* test, const std::string& reason) override {
-        std::unique_lock<std::recursive_timed_mutex> held(lock_, std::defer_lock);
-        if (!held.try_lock_for(kFaultWait))
+        std::unique_lock<std::recursive_mutex> held(lock_, std::defer_lock);
+        if (!lock_for_fault(held))
             return;
         // Kept until the process ends, which the caller brings about: the run thread writes
         // nothing after the closing report.
@@ -418,7 +419,20 @@ class Run final : public FaultCloser {
     // How long the thread of a fault waits for the run thread to finish its step.
     static constexpr std::chrono::seconds kFaultWait{3};
 
-    void launch(const PendingTest& test, std::unique_lock<std::recursive_timed_mutex>& held) {
+    // Takes the run's lock for the thread of a fault, unless the run thread keeps it longer
+    // than kFaultWait (blocked on a write, say). Tries again and again rather than waiting
+    // with a deadline, which not every checking tool follows.
+    static bool lock_for_fault(std::unique_lock<std::recursive_mutex>& held) {
+        const Clock::time_point deadline = Clock::now() + kFaultWait;
+        while (!held.try_lock()) {
+            if (Clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    void launch(const PendingTest& test, std::unique_lock<std::recursive_mutex>& held) {
         const TestDescriptor& descriptor = *test.descriptor;
         std::shared_ptr<TestRecord> record = make_record(test.test_id, descriptor, *shared_);
         if (!benchmark_pass_ && (!options_.run_tests || descriptor.ignore)) {
@@ -468,7 +482,7 @@ class Run final : public FaultCloser {
 
     // The threads of tests whose completion has come: they have ended or are ending, so the
     // join is short. (A run cut short by a write error leaves them to be detached.)
-    void join_ended_threads(std::unique_lock<std::recursive_timed_mutex>& held) {
+    void join_ended_threads(std::unique_lock<std::recursive_mutex>& held) {
         if (ended_threads_.empty())
             return;
         std::vector<std::unique_ptr<platform::Thread>> ended = std::move(ended_threads_);
@@ -549,7 +563,7 @@ class Run final : public FaultCloser {
     bool stop_for_fail_fast_ = false;
     // Held by the run thread except while it waits; recursive, since a fault on the run
     // thread itself closes the report from inside a step.
-    std::recursive_timed_mutex lock_;
+    std::recursive_mutex lock_;
     bool closed_ = false;  // the report was closed after a fault
 };
 
@@ -613,7 +627,7 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     const std::size_t in_flight = std::max<std::size_t>(
         1, std::min(concurrency, selection.tests.size() + selection.benchmarks.size()));
     Run run(options, env, *formatter, std::move(log_file), tuning, in_flight, suite_start);
-    std::unique_lock<std::recursive_timed_mutex> held = run.hold();
+    std::unique_lock<std::recursive_mutex> held = run.hold();
     RunTally& tally = run.tally();
     tally.total = selection.selected_count();
     tally.filtered_out = selection.filtered_out;
