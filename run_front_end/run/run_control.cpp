@@ -294,8 +294,10 @@ class Run final : public FaultCloser {
             launch(test, held);
             // One test at a time: the worker's end is the one wait, as for a bare thread; its
             // completion is in the channel by then.
+            platform::Thread* const thread = running_.thread_of(test.test_id);
             held.unlock();
-            join_running(test.test_id);
+            if (thread != nullptr)
+                thread->join();
             TestCompletion completion = receive_completion_of(test.test_id);
             held.lock();
             const IoStatus reported = report(std::move(completion));
@@ -463,11 +465,6 @@ class Run final : public FaultCloser {
         }
         raise_failure("failed to spawn thread to run test: " +
                       (started.failure ? started.failure->description : std::string()));
-    }
-
-    void join_running(std::size_t test_id) {
-        if (platform::Thread* thread = running_.thread_of(test_id))
-            thread->join();
     }
 
     // The completion of the test just launched. Completions of tests abandoned by a fail-fast
