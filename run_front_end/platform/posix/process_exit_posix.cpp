@@ -46,13 +46,13 @@ void notify_exit(int status, bool quick) {
 
 }  // namespace
 
-extern "C" [[noreturn]] void exit(int status) noexcept {
+extern "C" __attribute__((noreturn)) void exit(int status) noexcept {
     static const auto next = run_front_end::platform::next_definition("exit");
     notify_exit(status, false);
     run_front_end::platform::end_through(next, status);
 }
 
-extern "C" [[noreturn]] void quick_exit(int status) noexcept {
+extern "C" __attribute__((noreturn)) void quick_exit(int status) noexcept {
     static const auto next = run_front_end::platform::next_definition("quick_exit");
     notify_exit(status, true);
     run_front_end::platform::end_through(next, status);
