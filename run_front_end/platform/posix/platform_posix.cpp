@@ -83,14 +83,16 @@ void* run_body(void* raw) {
     pthread_setspecific(key, argument);
     argument->body();
     pthread_setspecific(key, nullptr);
-    ThreadArgument::let_go(argument);
     return nullptr;
 }
 
 void* thread_entry(void* raw) {
     auto* argument = static_cast<ThreadArgument*>(raw);
     pthread_setname_np(pthread_self(), argument->name);
-    return detail::run_with_fault_room(argument->fault_room.get(), &run_body, raw);
+    detail::run_with_fault_room(argument->fault_room.get(), &run_body, raw);
+    // Let go only once the fault room is out of use: the argument holds it.
+    ThreadArgument::let_go(argument);
+    return nullptr;
 }
 
 class PosixThread final : public Thread {

@@ -28,8 +28,6 @@ EndProcess next_definition(const char* name) {
 }  // namespace
 
 void set_process_exit_handler(ProcessExitHandler handler) {
-    // Looked up now, so that an exit later needs no lookup.
-    (void)next_definition("exit");
     g_exit_handler.store(handler);
 }
 
