@@ -69,10 +69,13 @@ def run(command: list[str], *, env_extra: dict[str, str] | None = None, check: b
     return result
 
 
+# Debug builds: the quickest to compile, and a user's first build is often one.
+BUILD_TYPE = "-DCMAKE_BUILD_TYPE=Debug"
+
+
 def configure_and_build(source: str, build: str, options: list[str]) -> None:
     shutil.rmtree(build, ignore_errors=True)
-    run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-         *options])
+    run(["cmake", "-S", source, "-B", build, "-G", "Ninja", BUILD_TYPE, *options])
     run(["cmake", "--build", build])
 
 
@@ -114,7 +117,7 @@ def check_ctest(build: str, suite: list[str]) -> None:
 def way_front_end(work: str) -> None:
     build = os.path.join(work, "front_end")
     shutil.rmtree(build, ignore_errors=True)
-    run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+    run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", BUILD_TYPE,
          f"-DDRT_GOOGLETEST_SOURCE={os.path.join(work, 'no-googletest-here')}"])
     run(["cmake", "--build", build, "--target", "dashboard_refresh_tests", "run_front_end"])
     product = run([os.path.join(build, "bin", "dashboard_refresh_tests"), "--color", "never"])
@@ -175,7 +178,14 @@ def way_windows(work: str) -> None:
     configure_and_build(CONSUMER, build, ["-DRUN_FRONT_END_FROM=subdirectory",
                                           f"-DRUN_FRONT_END_SOURCE={ROOT}",
                                           f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"])
-    check_ctest(build, ["wine", os.path.join(build, "cart_tests.exe")])
+    suite = os.path.join(build, "cart_tests.exe")
+    imports = run(["x86_64-w64-mingw32-objdump", "-p", suite]).stdout
+    dlls = sorted(set(re.findall(r"DLL Name: (\S+)", imports)))
+    runtime = [dll for dll in dlls if re.match(r"lib(stdc\+\+|gcc|winpthread)", dll, re.I)]
+    if runtime:
+        raise CheckFailed(f"the suite loads the C++ runtime as DLLs: {runtime}")
+    print("  imports only " + ", ".join(dlls))
+    check_ctest(build, ["wine", suite])
 
 
 def main(argv: list[str]) -> int:
