@@ -7,13 +7,14 @@
 // sides alike; each comparison prints the median of the pairs' ratios and their spread. The
 // children are this program again, in one of two modes,
 //
-//   run_front_end_bench suite trivial|sleep TESTS REPEATS FD [front-end arguments]
+//   run_front_end_bench suite trivial|sleep|print|print_fail TESTS REPEATS FD [front-end arguments]
 //   run_front_end_bench floor THREADS TESTS FD
 //
 // and the GoogleTest peer built beside it (gtest_peer trivial|sleep TESTS [arguments]).
-// "suite" builds a table of TESTS generated tests that return at once ("trivial") or sleep
-// 10 ms ("sleep") and runs it REPEATS times through run_static_suite, exactly as a real
-// suite's entry point does; on descriptor FD it reports the median wall time of one run, in
+// "suite" builds a table of TESTS generated tests that return at once ("trivial"), sleep
+// 10 ms ("sleep"), or print 100 MB through std::cout in lines of 100 bytes and pass ("print")
+// or then fail ("print_fail"), and runs it REPEATS times through run_static_suite, exactly as a
+// real suite's entry point does; on descriptor FD it reports the median wall time of one run, in
 // microseconds. "floor" does the least that
 // running TESTS tests on THREADS threads takes: bare threads with the workers' 2 MiB stack,
 // THREADS at a time, each joined and followed by one line written to standard output; it
@@ -33,11 +34,14 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "run_front_end/failure_stop.h"
 #include "run_front_end/suite_entry.h"
 #include "run_front_end/test_registration.h"
 #include "run_records.h"
@@ -55,13 +59,21 @@ constexpr int kPeerPairs = 7;
 constexpr int kSleepPairs = 5;
 constexpr std::size_t kSleepTests = 200;
 constexpr auto kSleepPerTest = std::chrono::milliseconds(10);
+constexpr std::size_t kPrintedBytes = 100'000'000;
+constexpr std::size_t kPrintedLine = 100;
+constexpr int kPrintPairs = 5;
+constexpr std::size_t kLargeSuite = 100'000;
+constexpr int kFormatPairs = 5;
 
 // Targets the front end is held to: ratios of medians of pairs.
 constexpr double kSerialPerFloor = 1.1;
 constexpr double kParallelPerFloor = 1.2;
 constexpr double kSleepPerPeer = 0.52;
 constexpr double kListingPerPeer = 1.0;
-constexpr double kLinearTolerance = 0.25;  // growth per test may differ by this share
+constexpr double kLinearTolerance = 0.25;       // growth per test may differ by this share
+constexpr double kCapturedPeakPerHeld = 1.3;    // against the printed bytes + a quiet run's peak
+constexpr double kCapturedPerUncaptured = 1.2;  // against --nocapture into /dev/null
+constexpr double kFormatPerPretty = 1.2;        // JSON lines and JUnit against the pretty report
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -81,6 +93,17 @@ void trivial_body() {}
 
 void sleeping_body() {
     std::this_thread::sleep_for(kSleepPerTest);
+}
+
+void printing_body() {
+    const std::string line = std::string(kPrintedLine - 1, 'x') + "\n";
+    for (std::size_t printed = 0; printed < kPrintedBytes; printed += line.size())
+        std::cout << line;
+}
+
+void printing_then_failing_body() {
+    printing_body();
+    run_front_end::raise_failure("printed it all, then failed");
 }
 
 bool write_line(int fd, const std::string& line) {
@@ -105,6 +128,10 @@ int suite_main(int argc, char** argv) {
         runner.test = &run_front_end::run_body<trivial_body>;
     } else if (kind == "sleep") {
         runner.test = &run_front_end::run_body<sleeping_body>;
+    } else if (kind == "print") {
+        runner.test = &run_front_end::run_body<printing_body>;
+    } else if (kind == "print_fail") {
+        runner.test = &run_front_end::run_body<printing_then_failing_body>;
     } else {
         std::fprintf(stderr, "unknown suite kind: %s\n", kind.c_str());
         return 2;
@@ -217,8 +244,9 @@ constexpr std::string_view kReportFd = "{FD}";
 
 // Runs `arguments` in a child with standard output on /dev/null and takes its peak resident
 // memory from wait4(). A child with the argument kReportFd gets the write end of a pipe in
-// its place and reports on it what it measured itself. Ends the program when the child fails.
-ChildRun run_child(std::vector<std::string> arguments) {
+// its place and reports on it what it measured itself. Ends the program when the child ends
+// other than with `expected_status`.
+ChildRun run_child(std::vector<std::string> arguments, int expected_status = 0) {
     int pipe_fds[2] = {-1, -1};
     const auto fd_argument = std::find(arguments.begin(), arguments.end(), kReportFd);
     const bool reports = fd_argument != arguments.end();
@@ -268,7 +296,7 @@ ChildRun run_child(std::vector<std::string> arguments) {
     std::string command;
     for (const std::string& argument : arguments)
         command += " " + argument;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) {
         std::fprintf(stderr, "child failed (status %d):%s\n", status, command.c_str());
         std::exit(1);
     }
@@ -360,6 +388,80 @@ std::vector<std::string> joined(std::vector<std::string> first,
     return first;
 }
 
+using SuiteCommand = std::function<std::vector<std::string>(
+    const std::string& kind, std::size_t tests, const std::vector<std::string>& arguments)>;
+
+// A failed run ends with status 101: a test that prints and then fails.
+constexpr int kFailedRunStatus = 101;
+
+// One test printing 100 MB through std::cout: what capture costs in memory (against holding
+// the bytes once beside a quiet run) and in time (against --nocapture into /dev/null).
+void measure_output_heavy_tests(const SuiteCommand& ours) {
+    const long quiet_kib = run_child(ours("trivial", 1, {})).peak_kib;
+    const double held_kib =
+        static_cast<double>(kPrintedBytes) / 1024.0 + static_cast<double>(quiet_kib);
+    for (const bool fails : {false, true}) {
+        const std::string kind = fails ? "print_fail" : "print";
+        const int status = fails ? kFailedRunStatus : 0;
+        Ratios ratios;
+        long peak_kib = 0;
+        for (int pair = 0; pair < kPrintPairs; ++pair) {
+            const ChildRun captured = run_child(ours(kind, 1, {}), status);
+            const ChildRun uncaptured = run_child(ours(kind, 1, {"--nocapture"}), status);
+            ratios.add(captured.process_wall_us, uncaptured.process_wall_us);
+            peak_kib = std::max(peak_kib, captured.peak_kib);
+        }
+        const double peak_share = static_cast<double>(peak_kib) / held_kib;
+        std::printf(
+            "one test printing 100 MB through std::cout, %s, captured\n    peak %.1f MiB = "
+            "%.2f x (100 MB + a quiet run's %.1f MiB); target <= %.2f: %s\n",
+            fails ? "failing" : "passing", mib(peak_kib), peak_share, mib(quiet_kib),
+            kCapturedPeakPerHeld, verdict(peak_share <= kCapturedPeakPerHeld));
+        char target_text[32];
+        std::snprintf(target_text, sizeof target_text, "<= %.2f", kCapturedPerUncaptured);
+        print_ratio(("    the same against --nocapture into /dev/null (" +
+                     std::string(fails ? "failing" : "passing") + ")")
+                        .c_str(),
+                    "captured", "--nocapture", ratios, target_text,
+                    ratios.median_ratio() <= kCapturedPerUncaptured);
+    }
+}
+
+// JSON lines and JUnit on a large suite: time against the pretty report, and memory that
+// grows by the same amount for every test.
+void measure_machine_readable_formats(const SuiteCommand& ours) {
+    setenv("TESTRUN_UNSTABLE", "1", 1);
+    const std::string large = std::to_string(kLargeSuite);
+    for (const char* format : {"json", "junit"}) {
+        const std::vector<std::string> arguments{"-Zunstable-options", "--format", format};
+        Ratios ratios;
+        for (int pair = 0; pair < kFormatPairs; ++pair) {
+            ratios.add(run_child(ours("trivial", kLargeSuite, arguments)).run_wall_us,
+                       run_child(ours("trivial", kLargeSuite, {})).run_wall_us);
+        }
+        char target_text[32];
+        std::snprintf(target_text, sizeof target_text, "<= %.2f", kFormatPerPretty);
+        print_ratio((large + " trivial tests, --format " + format + " against pretty").c_str(),
+                    format, "pretty", ratios, target_text,
+                    ratios.median_ratio() <= kFormatPerPretty);
+        const long peak_quarter = run_child(ours("trivial", kLargeSuite / 4, arguments)).peak_kib;
+        const long peak_half = run_child(ours("trivial", kLargeSuite / 2, arguments)).peak_kib;
+        const long peak_whole = run_child(ours("trivial", kLargeSuite, arguments)).peak_kib;
+        const double growth_low = static_cast<double>(peak_half - peak_quarter) * 1024.0 /
+                                  static_cast<double>(kLargeSuite / 4);
+        const double growth_high = static_cast<double>(peak_whole - peak_half) * 1024.0 /
+                                   static_cast<double>(kLargeSuite / 2);
+        const bool linear = std::abs(growth_high - growth_low) <=
+                            kLinearTolerance * std::max(growth_low, growth_high);
+        std::printf(
+            "    peak %.1f MiB; growth per test %.0f bytes from %zu to %zu tests, %.0f bytes "
+            "from %zu to %zu; target linear (within %.0f%%): %s\n",
+            mib(peak_whole), growth_low, kLargeSuite / 4, kLargeSuite / 2, growth_high,
+            kLargeSuite / 2, kLargeSuite, kLinearTolerance * 100.0, verdict(linear));
+    }
+    unsetenv("TESTRUN_UNSTABLE");
+}
+
 int driver_main() {
     clear_front_end_environment();
     std::printf("run front end benchmark: %ld processors online, %s\n",
@@ -406,6 +508,8 @@ int driver_main() {
         std::snprintf(target_text, sizeof target_text, "<= %.2f", target);
         print_ratio(what.c_str(), "run", "floor", ratios, target_text,
                     ratios.median_ratio() <= target);
+        std::printf("    the floor costs %.1f us a test\n",
+                    median(ratios.b_values) / static_cast<double>(kTrivialTests));
     }
 
     // Against GoogleTest: whole processes, our default concurrency against its serial run.
@@ -470,6 +574,9 @@ int driver_main() {
         "    the tally's record of a passed test is %zu bytes (plus its output), a "
         "descriptor %zu bytes\n",
         sizeof(run_front_end::ReportedTest), sizeof(run_front_end::TestDescriptor));
+
+    measure_output_heavy_tests(ours);
+    measure_machine_readable_formats(ours);
     std::printf("load average at the end: %s\n", load_average().c_str());
     return 0;
 }

@@ -27,26 +27,45 @@ IoStatus write_plain(ColourTerminal& out, std::string_view text) {
     return out.flush();
 }
 
+// Writes captured output in its lossy UTF-8 form, a slice at a time, so that a test that
+// printed much is never held twice. Slices end before a byte that begins a character (or is
+// no part of one): the lossy form of each slice then joins into that of the whole.
+IoStatus write_lossy_output(ColourTerminal& out, std::string_view bytes) {
+    constexpr std::size_t kSlice = std::size_t{1} << 16;
+    const auto continues_a_character = [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+    };
+    while (!bytes.empty()) {
+        std::size_t end = std::min(kSlice, bytes.size());
+        while (end < bytes.size() && continues_a_character(bytes[end]))
+            ++end;
+        RFE_TRY(out.write(utf8_lossy(bytes.substr(0, end))));
+        bytes.remove_prefix(end);
+    }
+    return IoStatus::success();
+}
+
 // A closing section: the title, the captured output of every entry that has some, the
 // title again and the sorted names.
 IoStatus write_closing_section(ColourTerminal& out, const std::vector<ReportedTest>& entries,
                                std::string_view title) {
     const std::string heading = "\n" + std::string(title) + ":\n";
     RFE_TRY(write_plain(out, heading));
-    std::string blocks;
     std::vector<std::string_view> names;
+    bool any_output = false;
     for (const ReportedTest& entry : entries) {
         names.push_back(entry.descriptor.name);
         if (entry.captured_output.empty())
             continue;
-        blocks += "---- " + std::string(entry.descriptor.name) + " stdout ----\n";
-        blocks += utf8_lossy(entry.captured_output);
-        blocks += "\n";
+        if (!any_output)
+            RFE_TRY(out.write("\n"));
+        any_output = true;
+        RFE_TRY(out.write("---- " + std::string(entry.descriptor.name) + " stdout ----\n"));
+        RFE_TRY(write_lossy_output(out, entry.captured_output));
+        RFE_TRY(out.write("\n"));
     }
-    if (!blocks.empty()) {
-        RFE_TRY(write_plain(out, "\n"));
-        RFE_TRY(write_plain(out, blocks));
-    }
+    if (any_output)
+        RFE_TRY(out.flush());
     RFE_TRY(write_plain(out, heading));
     std::sort(names.begin(), names.end());
     std::string listed;

@@ -98,8 +98,9 @@ struct WorkerJob {
     this_thread::WorkerState state;
 };
 
+// The test's output so far, taken out of its buffer: it travels on by moves alone.
 std::string captured_so_far(const TestRecord& test) {
-    return test.capture() ? test.capture()->contents() : std::string();
+    return test.capture() ? test.capture()->take() : std::string();
 }
 
 // Hands over the completion of a worker whose thread ended inside the test, before the

@@ -65,7 +65,9 @@ void install_output_capture() {
 
 void flush_captured_output_to_stdout() {
     if (const auto capture = this_thread::set_capture(nullptr)) {
-        (void)console::write(platform::StandardStream::Output, capture->contents());
+        capture->for_each_block([](std::string_view block) {
+            (void)console::write(platform::StandardStream::Output, block);
+        });
     }
 }
 

@@ -1,17 +1,65 @@
 #include "thread_context.h"
 
+#include <algorithm>
+
 #include "platform.h"
 
 namespace run_front_end {
 
+namespace {
+
+// A block grows like a text up to this size; then a new block begins. Large enough that the
+// chain stays short, small enough that joining it needs little more than its bytes.
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+// Room left at the end of a joined text, so that a short note appended to it (the message of
+// a failure) does not make it move.
+constexpr std::size_t kJoinedSlack = 256;
+
+}  // namespace
+
 void CaptureBuffer::append(std::string_view bytes) {
     std::lock_guard<std::mutex> guard(lock_);
-    bytes_.append(bytes);
+    size_ += bytes.size();
+    if (!blocks_.empty()) {
+        std::string& last = blocks_.back();
+        if (last.size() + bytes.size() <= std::max(last.capacity(), kBlockSize)) {
+            last.append(bytes);
+            return;
+        }
+    }
+    // The first block grows from nothing, so that a test that prints little holds little.
+    std::string& block = blocks_.emplace_back();
+    if (blocks_.size() > 1)
+        block.reserve(std::max(bytes.size(), kBlockSize));
+    block.append(bytes);
 }
 
 std::string CaptureBuffer::contents() const {
     std::lock_guard<std::mutex> guard(lock_);
-    return bytes_;
+    std::string joined;
+    joined.reserve(size_);
+    for (const std::string& block : blocks_)
+        joined += block;
+    return joined;
+}
+
+std::string CaptureBuffer::take() {
+    std::vector<std::string> blocks;
+    std::size_t size = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        blocks.swap(blocks_);
+        std::swap(size, size_);
+    }
+    if (blocks.size() == 1 && blocks.front().capacity() >= size + kJoinedSlack)
+        return std::move(blocks.front());
+    std::string joined;
+    joined.reserve(size + kJoinedSlack);
+    for (std::string& block : blocks) {
+        joined += block;
+        std::string().swap(block);
+    }
+    return joined;
 }
 
 TestRecord::TestRecord(const TestDescriptor& test, std::size_t test_id,

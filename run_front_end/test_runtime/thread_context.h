@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run_front_end/source_location.h"
 #include "run_front_end/test_descriptor.h"
@@ -15,14 +16,30 @@ namespace run_front_end {
 
 // A test's captured output: everything its threads print while capture is on, in write
 // order. Shared by the test's worker and every thread the test starts.
+//
+// The bytes are a chain of blocks of at most about 1 MiB, so that growing never copies what
+// is held and never holds it twice; take() joins them into one text, letting go of each
+// block as it is copied. A test that prints 100 MB costs about 100 MB.
 class CaptureBuffer {
   public:
     void append(std::string_view bytes);
+    // A copy of everything captured so far.
     std::string contents() const;
+    // Everything captured so far, which the buffer no longer holds. What is appended later
+    // starts anew.
+    std::string take();
+    // Calls `write` with each block in order (for the paths that must not allocate much).
+    template <typename Write>
+    void for_each_block(Write write) const {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const std::string& block : blocks_)
+            write(std::string_view(block));
+    }
 
   private:
     mutable std::mutex lock_;
-    std::string bytes_;
+    std::vector<std::string> blocks_;
+    std::size_t size_ = 0;
 };
 
 // One launched test as every thread working for it sees it: the worker, and each thread the

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "output_sink.h"
 #include "sink_doubles.h"
 #include "terminal_colour.h"
+#include "utf8.h"
 
 namespace run_front_end {
 namespace {
@@ -413,6 +415,32 @@ TEST(ConsoleReports, FailuresSectionShowsBlocksInReportingOrderAndSortedNames) {
         EXPECT_FALSE(end.success);
         EXPECT_EQ(report.text(), expected) << "terse " << terse;
     }
+}
+
+// Large output is written a slice at a time: characters, broken sequences and stray
+// continuation bytes that straddle the slices' ends come out as in the lossy form of the whole.
+TEST(ConsoleReports, LargeOutputReadsAsTheLossyFormOfTheWhole) {
+    const std::string pieces[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                  "\xE2\x82", "\xFF",         "\x80\x80\x80",
+                                  "a",        "\xF0\x9F"};
+    std::string output;
+    for (std::size_t index = 0; output.size() < 3 * 65536 + 100; ++index) {
+        output += pieces[index % std::size(pieces)];
+        // Some of the long runs of plain bytes put a piece right at a slice's end.
+        if (index % 7 == 0)
+            output += std::string(65536 - 3, 'x');
+    }
+    RunTally tally;
+    tally.failed = 1;
+    tally.failures = {{named("big"), output}};
+    PlainReport report(false, settings());
+    ASSERT_TRUE(report.formatter->end_run(tally).status.ok());
+    const std::string expected = "\nfailures:\n\n---- big stdout ----\n" + utf8_lossy(output) +
+                                 "\n\nfailures:\n    big\n" +
+                                 summary(
+                                     "FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; "
+                                     "0 filtered out");
+    EXPECT_TRUE(report.text() == expected);
 }
 
 TEST(ConsoleReports, SectionWithoutBlocksHasTheTitlesBackToBack) {

@@ -26,6 +26,26 @@ std::shared_ptr<TestRecord> record_of(std::string_view name, std::string_view pa
     return std::make_shared<TestRecord>(test, 0, std::move(buffer), std::move(late));
 }
 
+// Output of many blocks comes back whole and in order, once: what is appended after it was
+// taken starts anew.
+TEST(CaptureBuffer, TakesEverythingInOrderAndStartsAnew) {
+    CaptureBuffer buffer;
+    std::string expected;
+    for (std::size_t index = 0; expected.size() < 5 * (std::size_t{1} << 20); ++index) {
+        const std::string piece(index % 3 == 0 ? 700'001 : 13, static_cast<char>('a' + index % 26));
+        buffer.append(piece);
+        expected += piece;
+    }
+    EXPECT_TRUE(buffer.contents() == expected);
+    std::string blocks;
+    buffer.for_each_block([&](std::string_view block) { blocks += block; });
+    EXPECT_TRUE(blocks == expected);
+    EXPECT_TRUE(buffer.take() == expected);
+    EXPECT_EQ(buffer.take(), "");
+    buffer.append("later");
+    EXPECT_EQ(buffer.take(), "later");
+}
+
 TEST(WorkerState, IsTheThreadsOwnWhileInUseAndTheEarlierStateComesBackAfter) {
     const auto earlier_buffer = std::make_shared<CaptureBuffer>();
     const auto previous = this_thread::set_capture(earlier_buffer);
