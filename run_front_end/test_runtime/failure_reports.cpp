@@ -83,6 +83,31 @@ void note_failure_of_started_thread(const FailureStop& stop) {
 
 void write_report_holding_lock(const FailureStop& stop);
 
+// How many failure stops this thread threw that still exist: travelling, or being caught.
+thread_local int t_stops_in_flight = 0;
+
+// The stop as thrown: it counts itself among its thread's stops for as long as it exists.
+// A copy destroyed on another thread (through an exception_ptr) leaves the count alone.
+class ThrownStop : public FailureStop {
+  public:
+    explicit ThrownStop(FailureStop stop) : FailureStop(std::move(stop)) { ++t_stops_in_flight; }
+    ThrownStop(const ThrownStop& other) : FailureStop(other) { ++t_stops_in_flight; }
+    ThrownStop& operator=(const ThrownStop&) = delete;
+    ~ThrownStop() {
+        if (owner_ == &t_stops_in_flight)
+            --t_stops_in_flight;
+    }
+
+  private:
+    const int* owner_ = &t_stops_in_flight;
+};
+
+// Whether another failure stop travels through this thread: one of its stops exists while
+// the stack unwinds. A plain exception unwinding alone does not count.
+bool another_stop_travels() {
+    return t_stops_in_flight > 0 && std::uncaught_exceptions() > 0;
+}
+
 // The routines of this unit that stand between a failed check and its stack trace.
 std::span<const std::uintptr_t> reporting_routines() {
     using RaiseWithLocation = void (*)(std::string, const SourceLocation&);
@@ -103,9 +128,8 @@ void write_report_holding_lock(const FailureStop& stop) {
     // A stop that cannot be caught comes from the runtime's own checks and carries no trace;
     // one raised while another stop unwinds this thread's stack gets the complete trace.
     std::optional<StackTraceMode> mode;
-    if (stop.catchable) {
-        mode = std::uncaught_exceptions() > 0 ? StackTraceMode::Complete : stack_trace_mode();
-    }
+    if (stop.catchable)
+        mode = another_stop_travels() ? StackTraceMode::Complete : stack_trace_mode();
     ReportDestination destination;
     destination.write("\nthread '" + thread_name() + "' (" + thread_number() + ") panicked at " +
                       stop.location.to_text() + ":\n" + stop.message + "\n");
@@ -212,7 +236,7 @@ void raise_failure(std::string message, const SourceLocation& location) {
     FailureStop stop{std::move(message), location, true};
     report_failure(stop);
     this_thread::travelling_stop_location() = location;
-    throw stop;
+    throw ThrownStop(std::move(stop));
 }
 
 void raise_failure(std::string message, std::source_location where) {
