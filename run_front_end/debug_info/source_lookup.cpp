@@ -33,24 +33,36 @@ SourceLookup::UnitData& SourceLookup::unit_data(const Unit& unit) {
 void SourceLookup::read_scopes(const Unit& unit, UnitData& data) {
     ByteReader reader(units_.sections().info.first(static_cast<std::size_t>(unit.end)),
                       unit.first_die);
-    // The scope each open entry with children stands in (its own, or its parent's).
-    std::vector<std::ptrdiff_t> open;
+    // For each open entry with children: the code scope and the name scope its children
+    // stand in (its own, or those around it).
+    struct Open {
+        std::ptrdiff_t scope = -1;
+        std::uint64_t name_scope = 0;
+    };
+    std::vector<Open> open;
     while (reader.ok() && !reader.at_end()) {
         const std::uint64_t entry = reader.offset();
         const Abbreviation* abbreviation = nullptr;
         CodeRanges code;
         Scope scope;
         scope.entry = entry;
-        const bool read = units_.read_entry(unit, reader, abbreviation,
-                                            [&](const AttributeSpec& spec, const FormValue& value) {
-                                                code.note(spec, value);
-                                                if (spec.name == dw::kAtCallFile)
-                                                    scope.call_file = value.number;
-                                                else if (spec.name == dw::kAtCallLine)
-                                                    scope.call_line = clamped(value.number);
-                                                else if (spec.name == dw::kAtCallColumn)
-                                                    scope.call_column = clamped(value.number);
-                                            });
+        NameScope names;
+        std::optional<FormValue> name;
+        std::optional<FormValue> origin;
+        const bool read = units_.read_entry(
+            unit, reader, abbreviation, [&](const AttributeSpec& spec, const FormValue& value) {
+                code.note(spec, value);
+                if (spec.name == dw::kAtCallFile)
+                    scope.call_file = value.number;
+                else if (spec.name == dw::kAtCallLine)
+                    scope.call_line = clamped(value.number);
+                else if (spec.name == dw::kAtCallColumn)
+                    scope.call_column = clamped(value.number);
+                else if (spec.name == dw::kAtName)
+                    name = value;
+                else if (spec.name == dw::kAtAbstractOrigin || spec.name == dw::kAtSpecification)
+                    origin = value;
+            });
         if (!read)
             return;
         if (abbreviation == nullptr) {  // the end of a list of children
@@ -59,18 +71,27 @@ void SourceLookup::read_scopes(const Unit& unit, UnitData& data) {
             open.pop_back();
             continue;
         }
-        const std::ptrdiff_t enclosing = open.empty() ? -1 : open.back();
-        std::ptrdiff_t inside = enclosing;
-        if (abbreviation->tag == dw::kTagSubprogram ||
-            abbreviation->tag == dw::kTagInlinedSubroutine) {
+        const Open around = open.empty() ? Open{} : open.back();
+        Open inside = around;
+        const std::uint64_t tag = abbreviation->tag;
+        if (tag == dw::kTagSubprogram || tag == dw::kTagNamespace || tag == dw::kTagClass ||
+            tag == dw::kTagStructure || tag == dw::kTagUnion) {
+            names.tag = tag;
+            names.name = name ? units_.text(unit, *name) : std::string_view();
+            names.parent = around.name_scope;
+            names.origin = origin ? units_.reference(unit, *origin).value_or(0) : 0;
+            data.name_scopes[entry] = names;
+            inside.name_scope = entry;
+        }
+        if (tag == dw::kTagSubprogram || tag == dw::kTagInlinedSubroutine) {
             const std::vector<AddressRange> ranges = code.resolve(units_, unit);
             if (!ranges.empty()) {
-                scope.inlined = abbreviation->tag == dw::kTagInlinedSubroutine;
-                scope.parent = enclosing;
+                scope.inlined = tag == dw::kTagInlinedSubroutine;
+                scope.parent = around.scope;
                 scope.first_range = data.ranges.size();
                 scope.range_count = ranges.size();
                 data.ranges.insert(data.ranges.end(), ranges.begin(), ranges.end());
-                inside = static_cast<std::ptrdiff_t>(data.scopes.size());
+                inside.scope = static_cast<std::ptrdiff_t>(data.scopes.size());
                 data.scopes.push_back(scope);
             }
         }
@@ -95,7 +116,7 @@ std::optional<std::size_t> SourceLookup::innermost_scope(const UnitData& data,
 }
 
 void SourceLookup::name_routine(std::uint64_t entry, SourceFrame& frame) {
-    std::string_view plain;
+    const std::uint64_t first = entry;
     for (int hop = 0; hop < kNameHops; ++hop) {
         const Unit* unit = units_.unit_holding(entry);
         if (unit == nullptr)
@@ -103,14 +124,11 @@ void SourceLookup::name_routine(std::uint64_t entry, SourceFrame& frame) {
         ByteReader reader(units_.sections().info.first(static_cast<std::size_t>(unit->end)), entry);
         const Abbreviation* abbreviation = nullptr;
         std::optional<FormValue> linkage;
-        std::optional<FormValue> name;
         std::optional<FormValue> origin;
         const bool read = units_.read_entry(
             *unit, reader, abbreviation, [&](const AttributeSpec& spec, const FormValue& value) {
                 if (spec.name == dw::kAtLinkageName || spec.name == dw::kAtMipsLinkageName)
                     linkage = value;
-                else if (spec.name == dw::kAtName)
-                    name = value;
                 else if (spec.name == dw::kAtAbstractOrigin || spec.name == dw::kAtSpecification)
                     origin = value;
             });
@@ -124,16 +142,67 @@ void SourceLookup::name_routine(std::uint64_t entry, SourceFrame& frame) {
                 return;
             }
         }
-        if (name && plain.empty())
-            plain = units_.text(*unit, *name);
         const std::optional<std::uint64_t> next =
             origin ? units_.reference(*unit, *origin) : std::nullopt;
         if (!next || *next == entry)
             break;
         entry = *next;
     }
-    frame.routine = std::string(plain);
+    // Routines with internal linkage (and those only ever inlined) often have no linkage
+    // name: the name is put together from the entries around the declaration.
+    frame.routine = qualified_name(first, 0);
     frame.mangled = false;
+}
+
+const SourceLookup::NameScope* SourceLookup::name_scope(std::uint64_t entry) {
+    const Unit* unit = units_.unit_holding(entry);
+    if (unit == nullptr)
+        return nullptr;
+    const UnitData& data = unit_data(*unit);
+    const auto found = data.name_scopes.find(entry);
+    return found != data.name_scopes.end() ? &found->second : nullptr;
+}
+
+std::string SourceLookup::qualified_name(std::uint64_t entry, int depth) {
+    // Inlined calls are no name scopes: start at the routine they call.
+    const NameScope* scope = name_scope(entry);
+    if (scope == nullptr) {
+        const Unit* unit = units_.unit_holding(entry);
+        if (unit == nullptr)
+            return {};
+        ByteReader reader(units_.sections().info.first(static_cast<std::size_t>(unit->end)), entry);
+        const Abbreviation* abbreviation = nullptr;
+        std::optional<std::uint64_t> origin;
+        (void)units_.read_entry(*unit, reader, abbreviation,
+                                [&](const AttributeSpec& spec, const FormValue& value) {
+                                    if (spec.name == dw::kAtAbstractOrigin)
+                                        origin = units_.reference(*unit, value);
+                                });
+        scope = origin && *origin != entry ? name_scope(*origin) : nullptr;
+    }
+    // The declaration, where the name and the scope around it are, may be an origin or a
+    // specification away.
+    for (int hop = 0;
+         scope != nullptr && scope->name.empty() && scope->origin != 0 && hop < kNameHops; ++hop) {
+        scope = name_scope(scope->origin);
+    }
+    if (scope == nullptr || depth > kNameHops)
+        return {};
+    std::string name(scope->name);
+    if (name.empty()) {
+        // A class without a name inside a routine is, as compilers make them, a lambda's.
+        const NameScope* parent = scope->parent != 0 ? name_scope(scope->parent) : nullptr;
+        if (scope->tag == dw::kTagNamespace)
+            name = "(anonymous namespace)";
+        else if (parent != nullptr && parent->tag == dw::kTagSubprogram)
+            name = "{lambda}";
+        else if (scope->tag != dw::kTagSubprogram)
+            name = "{unnamed type}";
+    }
+    if (scope->parent == 0)
+        return name;
+    const std::string outer = qualified_name(scope->parent, depth + 1);
+    return outer.empty() ? name : outer + "::" + name;
 }
 
 std::vector<SourceFrame> SourceLookup::frames_at(std::uint64_t address) {

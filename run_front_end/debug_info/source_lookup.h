@@ -49,18 +49,30 @@ class SourceLookup {
         std::uint32_t call_line = 0;
         std::uint32_t call_column = 0;
     };
+    // An entry that names a scope of names: a namespace, a class, or a routine (whose local
+    // classes, lambdas among them, it holds).
+    struct NameScope {
+        std::uint64_t tag = 0;
+        std::string_view name;    // empty when it has none of its own
+        std::uint64_t parent = 0;  // the offset of the name scope around it; 0 for none
+        std::uint64_t origin = 0;  // its abstract origin or specification; 0 for none
+    };
     struct UnitData {
         std::optional<LineTable> lines;
         std::vector<Scope> scopes;  // in entry order: an inner scope after its parent
         std::vector<AddressRange> ranges;
+        std::map<std::uint64_t, NameScope> name_scopes;  // by entry offset
     };
 
     UnitData& unit_data(const Unit& unit);
     void read_scopes(const Unit& unit, UnitData& data);
     std::optional<std::size_t> innermost_scope(const UnitData& data, std::uint64_t address) const;
-    // The name of the routine an entry describes, following its abstract origin or its
-    // specification to the entry that has one.
+    // The name of the routine an entry describes: the linkage name of the entry or of one it
+    // refers to (its abstract origin, its specification), else the name qualified by the
+    // namespaces, classes and routines around the declaration.
     void name_routine(std::uint64_t entry, SourceFrame& frame);
+    const NameScope* name_scope(std::uint64_t entry);
+    std::string qualified_name(std::uint64_t entry, int depth);
 
     Units units_;
     std::map<std::uint64_t, std::unique_ptr<UnitData>> unit_data_;  // by unit offset

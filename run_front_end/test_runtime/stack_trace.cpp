@@ -175,8 +175,19 @@ std::vector<bool> trimmed_selection(const std::vector<platform::StackFrame>& fra
     if (roles[entry] == FrameRole::ThreadStart) {
         // Nothing below the thread's own routine: the run of thread-start frames next to
         // the entry goes.
-        for (std::size_t i = entry; i > first && starts_threads(frames[i - 1]); --i)
-            shown[i - 1] = false;
+        std::size_t routine = entry;
+        while (routine > first && starts_threads(frames[routine - 1]))
+            shown[--routine] = false;
+        // When that leaves nothing, the routine was folded into the thread start, whose
+        // innermost named frame then holds its code and stays.
+        if (routine == first) {
+            for (std::size_t i = first; i < entry; ++i) {
+                if (!frames[i].symbol.empty() && roles[i] != FrameRole::FrontEnd) {
+                    shown[i] = true;
+                    break;
+                }
+            }
+        }
         return shown;
     }
     // A runner whose body has no frame of its own runs the body's code itself.
