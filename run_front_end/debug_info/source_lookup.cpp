@@ -1,5 +1,6 @@
 #include "source_lookup.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace run_front_end::debug_info {
@@ -80,7 +81,8 @@ void SourceLookup::read_scopes(const Unit& unit, UnitData& data) {
             names.name = name ? units_.text(unit, *name) : std::string_view();
             names.parent = around.name_scope;
             names.origin = origin ? units_.reference(unit, *origin).value_or(0) : 0;
-            data.name_scopes[entry] = names;
+            names.entry = entry;
+            data.name_scopes.push_back(names);
             inside.name_scope = entry;
         }
         if (tag == dw::kTagSubprogram || tag == dw::kTagInlinedSubroutine) {
@@ -159,8 +161,10 @@ const SourceLookup::NameScope* SourceLookup::name_scope(std::uint64_t entry) {
     if (unit == nullptr)
         return nullptr;
     const UnitData& data = unit_data(*unit);
-    const auto found = data.name_scopes.find(entry);
-    return found != data.name_scopes.end() ? &found->second : nullptr;
+    const auto found = std::lower_bound(
+        data.name_scopes.begin(), data.name_scopes.end(), entry,
+        [](const NameScope& scope, std::uint64_t offset) { return scope.entry < offset; });
+    return found != data.name_scopes.end() && found->entry == entry ? &*found : nullptr;
 }
 
 std::string SourceLookup::qualified_name(std::uint64_t entry, int depth) {

@@ -52,8 +52,9 @@ class SourceLookup {
     // An entry that names a scope of names: a namespace, a class, or a routine (whose local
     // classes, lambdas among them, it holds).
     struct NameScope {
+        std::uint64_t entry = 0;  // its offset in .debug_info
         std::uint64_t tag = 0;
-        std::string_view name;    // empty when it has none of its own
+        std::string_view name;     // empty when it has none of its own
         std::uint64_t parent = 0;  // the offset of the name scope around it; 0 for none
         std::uint64_t origin = 0;  // its abstract origin or specification; 0 for none
     };
@@ -61,7 +62,7 @@ class SourceLookup {
         std::optional<LineTable> lines;
         std::vector<Scope> scopes;  // in entry order: an inner scope after its parent
         std::vector<AddressRange> ranges;
-        std::map<std::uint64_t, NameScope> name_scopes;  // by entry offset
+        std::vector<NameScope> name_scopes;  // by entry offset, as read
     };
 
     UnitData& unit_data(const Unit& unit);
