@@ -13,6 +13,7 @@
 #include "run_front_end/test_output.h"
 #include "stack_trace.h"
 #include "thread_context.h"
+#include "thrown_stop.h"
 
 namespace run_front_end {
 namespace {
@@ -82,31 +83,6 @@ void note_failure_of_started_thread(const FailureStop& stop) {
 }
 
 void write_report_holding_lock(const FailureStop& stop);
-
-// How many failure stops this thread threw that still exist: travelling, or being caught.
-thread_local int t_stops_in_flight = 0;
-
-// The stop as thrown: it counts itself among its thread's stops for as long as it exists.
-// A copy destroyed on another thread (through an exception_ptr) leaves the count alone.
-class ThrownStop : public FailureStop {
-  public:
-    explicit ThrownStop(FailureStop stop) : FailureStop(std::move(stop)) { ++t_stops_in_flight; }
-    ThrownStop(const ThrownStop& other) : FailureStop(other) { ++t_stops_in_flight; }
-    ThrownStop& operator=(const ThrownStop&) = delete;
-    ~ThrownStop() {
-        if (owner_ == &t_stops_in_flight)
-            --t_stops_in_flight;
-    }
-
-  private:
-    const int* owner_ = &t_stops_in_flight;
-};
-
-// Whether another failure stop travels through this thread: one of its stops exists while
-// the stack unwinds. A plain exception unwinding alone does not count.
-bool another_stop_travels() {
-    return t_stops_in_flight > 0 && std::uncaught_exceptions() > 0;
-}
 
 // The routines of this unit that stand between a failed check and its stack trace.
 std::span<const std::uintptr_t> reporting_routines() {
