@@ -6,19 +6,43 @@
 # cross-compiling, so the Windows build lists its tests under Wine) is turned into a CTest
 # include file. A listing that fails fails the build step and shows the listing's error.
 #
-# Each test runs as `<target> --exact <name> --test-threads 1`, named <PREFIX><name>:
-# - an ignored test shows as skipped: its result word "ignored" is CTest's skip pattern
-#   (run it with `ctest ... -R <name>` after adding --include-ignored by hand, or directly);
+# Each test runs as `<target> --exact <name> --test-threads 1 --color never`, named
+# <PREFIX><name>:
+# - a test the listing marks ignored (`--list --ignored`) shows as skipped: its own result line
+#   ("test <name> ... ignored") is its skip pattern. No other test has a skip pattern, so a
+#   test that fails is a failure whatever it prints. Run an ignored test directly with
+#   --include-ignored;
 # - TIMEOUT (default 300 seconds) is the CTest time limit of each test: the way a hung test
 #   is stopped in CI, since the run itself only warns after 60 seconds;
 # - any name is taken as it is (bracket arguments carry spaces, quotes and semicolons).
 #
+# Works from any directory of any project, and enables testing in the calling directory (a
+# project whose suites lie in subdirectories calls enable_testing() at its top as well).
+# Before the first build, CTest shows one test <target>_NOT_BUILT, which fails.
 # Cross-compiling without an emulator: discovery is skipped with one configure-time message.
 
-set(_discover_suite_tests_script "${CMAKE_CURRENT_LIST_DIR}/discover_suite_tests_script.cmake")
+# A macro, so that testing is enabled in the caller's directory (enable_testing() sets a
+# variable of the scope it runs in).
+macro(discover_suite_tests)
+    enable_testing()
+    _discover_suite_tests(${ARGV})
+endmacro()
 
-function(discover_suite_tests target)
+function(_discover_suite_tests target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;TIMEOUT" "LABELS")
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "discover_suite_tests(${target}): unknown arguments "
+                            "${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    if(NOT TARGET ${target})
+        message(FATAL_ERROR "discover_suite_tests(${target}): no such target")
+    endif()
+    # Beside this file wherever it lies: the source tree or an installed package.
+    set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/discover_suite_tests_script.cmake")
+    if(NOT EXISTS "${script}")
+        message(FATAL_ERROR "discover_suite_tests(${target}): the listing script ${script} "
+                            "is missing")
+    endif()
     if(NOT DEFINED arg_TIMEOUT)
         set(arg_TIMEOUT 300)
     endif()
@@ -38,9 +62,17 @@ function(discover_suite_tests target)
                 "-DTEST_TIMEOUT=${arg_TIMEOUT}"
                 "-DTEST_LABELS=${arg_LABELS}"
                 "-DCTEST_FILE=${ctest_file}"
-                -P "${_discover_suite_tests_script}"
+                -P "${script}"
         BYPRODUCTS "${ctest_file}"
         COMMENT "Listing the tests of ${target} for CTest"
         VERBATIM)
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${ctest_file}")
+    # CTest reads this one; it stands in for the listing until the target is built.
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include_tests.cmake")
+    file(WRITE "${include_file}"
+         "if(EXISTS [==[${ctest_file}]==])\n"
+         "    include([==[${ctest_file}]==])\n"
+         "else()\n"
+         "    add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -8,7 +8,10 @@ Runs ctest on a configured and built build directory:
 - a test whose name holds spaces, quotes, "&" and "<" is listed and runs under that name;
 - of the outcomes fixture (labelled fixture_discovery), `passing` passes, `ignored_plain`
   is skipped and `failing_equality` fails with its failure report in CTest's output; CTest's
-  own JUnit file (--output-junit) reads as XML with the same three results.
+  own JUnit file (--output-junit) reads as XML with the same three results;
+- only an ignored test is skipped: a test that prints an ignored test's result line and
+  fails is failed, one that prints it and passes is passed, and an ignored test whose name
+  holds regular-expression and list syntax is skipped.
 
 Usage: python3 tests/discovery_test.py BUILD_DIR
 Exit status 0 when everything holds, 1 otherwise.
@@ -88,6 +91,17 @@ def main(argv: list[str]) -> int:
                         "fixture_outcomes.failing_equality": "fail"}
             if statuses != expected:
                 problems.append(f"CTest's JUnit file holds {statuses}, expected {expected}")
+
+    words = ctest(build_dir, "-L", "fixture_discovery", "-R", r"^fixture_discovery_words\.")
+    for name, status in [("fails_after_printing_an_ignored_line", r"\**Failed"),
+                         ("passes_after_printing_an_ignored_line", r" +Passed"),
+                         ("ignored (a+b) [x];y.z", r"\**Skipped")]:
+        pattern = r"fixture_discovery_words\." + re.escape(name) + r" \.+" + status
+        if not re.search(pattern, words.stdout):
+            problems.append(f"{name} is not shown as {status.strip('*+ ')}:\n"
+                            + words.stdout[-3000:])
+    if "out of 3" not in words.stdout or words.returncode == 0:
+        problems.append("ctest did not run the three tests and fail:\n" + words.stdout[-3000:])
 
     for problem in problems:
         print(problem, file=sys.stderr)

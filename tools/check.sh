@@ -9,6 +9,10 @@
 #   linux    native build (g++), its CTest tests and the golden cases (whose JSON and
 #            JUnit reports are also read back by jq, xmllint and junitparser)
 #   windows  MinGW-w64 cross build, its CTest tests and the golden cases, under Wine
+#   consumer examples/consumer/ built as a user's project takes the run front end
+#            (add_subdirectory, FetchContent, installed package, pkg-config, Windows under
+#            Wine), after a configure of this project without GoogleTest
+#            (tools/consumer_check.py)
 #   asan     native build with address and undefined-behaviour sanitizers, CTest tests
 #   tsan     native build with the thread sanitizer, CTest tests
 #   fuzz     libFuzzer targets built with clang and run briefly (skipped without fuzz/)
@@ -25,7 +29,7 @@ set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-all_stages=(linux windows asan tsan fuzz format)
+all_stages=(linux windows consumer asan tsan fuzz format)
 
 # Wine keeps its prefix under HOME; make sure it is set even in a bare environment.
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
@@ -91,6 +95,13 @@ stage_windows() {
     run_golden build/windows/bin --wine
     section "windows: console colours in a pseudo-terminal"
     python3 tests/terminfo/console_colour_pty.py --wine build/windows/bin/dashboard_refresh_tests.exe
+}
+
+stage_consumer() {
+    start_wine
+    trap stop_wine RETURN
+    section "consumer: the ways a project takes the run front end"
+    python3 tools/consumer_check.py
 }
 
 # The golden cases that the sanitizer builds run: every run of the suite and the fixture
@@ -160,7 +171,7 @@ stage_fuzz() {
 stage_format() {
     section "format: clang-format --dry-run --Werror"
     local dirs=() dir
-    for dir in crates run_front_end tests fuzz bench; do
+    for dir in crates run_front_end tests fuzz bench examples; do
         if [[ -d "$dir" ]]; then
             dirs+=("$dir")
         fi
@@ -179,7 +190,7 @@ if [[ "${1:-}" == "--list" ]]; then
     exit 0
 fi
 if [[ "${1:-}" == "-h" || "${1:-}" == "--help" ]]; then
-    sed -n '2,21s/^# \{0,1\}//p' "$0"
+    sed -n '2,25s/^# \{0,1\}//p' "$0"
     exit 0
 fi
 

@@ -1,0 +1,52 @@
+# Installs what a suite needs from the run front end, for CMake and for other builds:
+#   include/run_front_end/*.h                      the public headers
+#   lib/librun_front_end*.a                        the entry and the folder libraries
+#   lib/cmake/run_front_end/                       find_package(run_front_end CONFIG), with
+#                                                  discover_suite_tests
+#   lib/pkgconfig/run_front_end.pc                 pkg-config --cflags --libs run_front_end
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/run_front_end)
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/run_front_end/include/run_front_end
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+install(TARGETS ${run_front_end_folder_libraries} rfe_public_headers
+        EXPORT run_front_end_targets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT run_front_end_targets NAMESPACE run_front_end::
+        FILE run_front_endTargets.cmake DESTINATION ${package_dir})
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/run_front_endConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/package/run_front_endConfig.cmake
+                              INSTALL_DESTINATION ${package_dir})
+# A suite is built against one version's headers and libraries: any later release of the
+# same major version will do.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/run_front_endConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/run_front_endConfig.cmake
+              ${PROJECT_BINARY_DIR}/package/run_front_endConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/DiscoverSuiteTests.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/discover_suite_tests_script.cmake
+        DESTINATION ${package_dir})
+
+# pkg-config: the libraries from the entry down (a static link takes them in this order)
+# and the link options the exported targets carry.
+set(pc_libraries "")
+foreach(folder run reports terminal selection command_line test_runtime platform debug_info text)
+    string(APPEND pc_libraries " -lrun_front_end_${folder}")
+endforeach()
+if(WIN32)
+    set(pc_system_options "-lshell32 -pthread -static -static-libgcc -static-libstdc++ \
+-Wl,--wrap=pthread_create -Wl,--wrap=exit")
+else()
+    set(pc_system_options "-pthread -ldl -rdynamic")
+endif()
+# The prefix as seen from the .pc file's own folder, so that the installed tree can move.
+file(RELATIVE_PATH pc_prefix_from_pcfiledir "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" pc_prefix_from_pcfiledir "${pc_prefix_from_pcfiledir}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/run_front_end.pc.in
+               ${PROJECT_BINARY_DIR}/package/run_front_end.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/run_front_end.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
