@@ -9,6 +9,7 @@
 //
 //   run_front_end_bench suite trivial|sleep|print|print_fail TESTS REPEATS FD [front-end arguments]
 //   run_front_end_bench floor THREADS TESTS FD
+//   run_front_end_bench trace FD
 //
 // and the GoogleTest peer built beside it (gtest_peer trivial|sleep TESTS [arguments]).
 // "suite" builds a table of TESTS generated tests that return at once ("trivial"), sleep
@@ -18,7 +19,9 @@
 // microseconds. "floor" does the least that
 // running TESTS tests on THREADS threads takes: bare threads with the workers' 2 MiB stack,
 // THREADS at a time, each joined and followed by one line written to standard output; it
-// reports its wall time on FD the same way.
+// reports its wall time on FD the same way. "trace" writes two trimmed stack traces of its
+// own stack, the way a failure report does, and reports the wall time of each on FD: the
+// first reads the program's debug data, the second finds it cached.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -45,6 +48,7 @@
 #include "run_front_end/suite_entry.h"
 #include "run_front_end/test_registration.h"
 #include "run_records.h"
+#include "stack_trace.h"
 
 extern char** environ;
 
@@ -74,6 +78,8 @@ constexpr double kLinearTolerance = 0.25;       // growth per test may differ by
 constexpr double kCapturedPeakPerHeld = 1.3;    // against the printed bytes + a quiet run's peak
 constexpr double kCapturedPerUncaptured = 1.2;  // against --nocapture into /dev/null
 constexpr double kFormatPerPretty = 1.2;        // JSON lines and JUnit against the pretty report
+constexpr int kTracePairs = 9;
+constexpr double kFirstTraceMs = 50;  // the first trace, which reads the debug data
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -171,6 +177,34 @@ int suite_main(int argc, char** argv) {
     return 0;
 }
 
+// --- the cost of a stack trace --------------------------------------------------------------
+
+[[gnu::noinline]] double timed_trace_us() {
+    const Clock::time_point start = Clock::now();
+    const std::string text =
+        run_front_end::render_stack_trace(run_front_end::StackTraceMode::Trimmed);
+    const double wall = elapsed_us(start, Clock::now());
+    return text.find(" at ") == std::string::npos ? -1.0 : wall;  // no position: no figure
+}
+
+int trace_main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s trace FD\n", argv[0]);
+        return 2;
+    }
+    const int report_fd = std::atoi(argv[2]);
+    const double first = timed_trace_us();
+    const double later = timed_trace_us();
+    if (first < 0 || later < 0) {
+        std::fprintf(stderr, "the trace shows no source position\n");
+        return 2;
+    }
+    if (!write_line(report_fd, std::to_string(first) + " " + std::to_string(later)))
+        return 2;
+    close(report_fd);
+    return 0;
+}
+
 // --- the floor: bare threads ------------------------------------------------------------
 
 void* empty_thread(void* argument) {
@@ -227,6 +261,7 @@ int floor_main(int argc, char** argv) {
 struct ChildRun {
     double process_wall_us = 0;  // the whole child, from fork to its end
     double run_wall_us = 0;      // what the child measured itself: a run, or the floor's loop
+    double second_us = 0;        // a second figure it measured, where it reports one
     long peak_kib = 0;           // the child's peak resident memory
 };
 
@@ -304,7 +339,8 @@ ChildRun run_child(std::vector<std::string> arguments, int expected_status = 0) 
     ChildRun result;
     result.process_wall_us = elapsed_us(start, end);
     result.peak_kib = usage.ru_maxrss;
-    if (reports && std::sscanf(report.c_str(), "%lf", &result.run_wall_us) != 1) {
+    if (reports &&
+        std::sscanf(report.c_str(), "%lf %lf", &result.run_wall_us, &result.second_us) < 1) {
         std::fprintf(stderr, "child reported nothing:%s\n", command.c_str());
         std::exit(1);
     }
@@ -550,6 +586,19 @@ int driver_main() {
     print_ratio(("listing " + trivial_count + " tests, against --gtest_list_tests").c_str(), "ours",
                 "GoogleTest", listing, listing_target, listing.median_ratio() <= kListingPerPeer);
 
+    // The first stack trace of a process reads the debug data; a later one finds it read.
+    Ratios traces;
+    for (int pair = 0; pair < kTracePairs; ++pair) {
+        const ChildRun run = run_child({self, "trace", fd});
+        traces.add(run.run_wall_us, run.second_us);
+    }
+    char trace_target[32];
+    std::snprintf(trace_target, sizeof trace_target, "first <= %.0f ms", kFirstTraceMs);
+    print_ratio(
+        "a trimmed stack trace with source positions: the first of a process against a "
+        "later one",
+        "first", "later", traces, trace_target, median(traces.a_values) <= kFirstTraceMs * 1000.0);
+
     // Memory: the peak for the trivial suite against GoogleTest's, and its growth per test
     // from 1,000 to 10,000 tests against that from 10,000 to 20,000.
     const long peak_1000 = run_child(ours("trivial", 1'000, {})).peak_kib;
@@ -588,6 +637,8 @@ int main(int argc, char** argv) {
         return suite_main(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "floor") == 0)
         return floor_main(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "trace") == 0)
+        return trace_main(argc, argv);
     if (argc != 1) {
         std::fprintf(stderr, "usage: %s\n", argv[0]);
         return 2;

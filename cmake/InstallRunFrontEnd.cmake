@@ -34,7 +34,7 @@ install(FILES ${PROJECT_BINARY_DIR}/package/run_front_endConfig.cmake
 # pkg-config: the libraries from the entry down (a static link takes them in this order)
 # and the link options the exported targets carry.
 set(pc_libraries "")
-foreach(folder run reports terminal selection command_line test_runtime platform text)
+foreach(folder run reports terminal selection command_line test_runtime platform debug_info text)
     string(APPEND pc_libraries " -lrun_front_end_${folder}")
 endforeach()
 if(WIN32)

@@ -4,7 +4,7 @@
 The folders, from the bottom (folders on one rank are siblings and may not include each
 other):
 
-    0 text            1 platform        2 test_runtime    3 command_line
+    0 text, debug_info                  1 platform        2 test_runtime    3 command_line
     4 terminal, selection               5 reports         6 run          7 entry
 
 A file may include headers of its own folder and of folders of a lower rank. The public
@@ -23,6 +23,7 @@ import sys
 
 RANKS = {
     "text": 0,
+    "debug_info": 0,
     "platform": 1,
     "test_runtime": 2,
     "command_line": 3,

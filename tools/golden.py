@@ -43,6 +43,8 @@ A case directory holds:
                                   directory holding its expected content; a file
                                   that was not written fails the case. The content
                                   is normalised like the output streams.
+                "trace"           "shown": the frames of stack traces stay, for the
+                                  cases that check them (see rule (c))
                 "description"     free text, ignored
   stdout      expected standard output (a missing file means empty)
   stderr      expected standard error (a missing file means empty)
@@ -71,6 +73,12 @@ before comparing. These are the only rules; nothing else is normalised:
       and omitted-frame lines ("      [... omitted 3 frames ...]") is replaced
       by the single line "<FRAMES>"; the "stack backtrace:" line and the note
       after the frames stay as they are.
+      For a case with "trace": "shown" the frame lines stay instead, and only
+      what depends on where the program was loaded and started is masked: the
+      code address of a frame line ("   3: 0x00007f3a... - ") becomes "<ADDR>",
+      and the frames after the last one whose "at" line names a file under
+      "crates\" or "tests\" (those of the thread's start, the C and C++
+      libraries and the system) are replaced by the single line "<FRAMES BELOW>".
   (d) only for a case with "normalise_seed": true, clock-based shuffle seeds:
         "shuffle seed: 1234"     -> "shuffle seed: <SEED>"
         '"shuffle_seed": 1234'   -> '"shuffle_seed": <SEED>'
@@ -135,6 +143,7 @@ KNOWN_KEYS = {
     "json_lines",
     "junit",
     "files",
+    "trace",
     "description",
 }
 
@@ -190,7 +199,42 @@ def _collapse_frames(text: str) -> str:
     return "".join(out)
 
 
-def normalise(data: bytes, normalise_seed: bool = False, invocation: str | None = None) -> bytes:
+_FRAME_ADDRESS = re.compile(r"^(\s*\d+: )0x[0-9a-f]+ - ")
+_TEST_POSITION = re.compile(r"^\s+at (?:crates|tests)[\\/]")
+
+
+def _mask_frames(text: str) -> str:
+    """Rule (c) for cases whose frames are shown."""
+    lines = text.splitlines(keepends=True)
+    out: list[str] = []
+    i = 0
+    while i < len(lines):
+        out.append(lines[i])
+        i += 1
+        if _split_ending(lines[i - 1])[0] != _TRACE_START:
+            continue
+        end = i
+        while end < len(lines) and _FRAME_LINE.match(_split_ending(lines[end])[0]):
+            end += 1
+        frames = lines[i:end]
+        last_test = max((n for n, line in enumerate(frames) if _TEST_POSITION.match(line)),
+                        default=None)
+        addressed = any(_FRAME_ADDRESS.match(line) for line in frames)
+        for n, line in enumerate(frames):
+            if addressed and last_test is not None and n > last_test:
+                out.append("<FRAMES BELOW>" + _split_ending(frames[-1])[1])
+                break
+            out.append(_FRAME_ADDRESS.sub(r"\1<ADDR> - ", line))
+        i = end
+    return "".join(out)
+
+
+def normalise(
+    data: bytes,
+    normalise_seed: bool = False,
+    invocation: str | None = None,
+    trace_shown: bool = False,
+) -> bytes:
     """Apply the documented rule set to one output stream."""
     text = data.decode("utf-8", errors="surrogateescape")
     if invocation:
@@ -198,7 +242,7 @@ def normalise(data: bytes, normalise_seed: bool = False, invocation: str | None 
     for pattern, replacement in _TIME_RULES:
         text = pattern.sub(replacement, text)
     text = _THREAD_RULE[0].sub(_THREAD_RULE[1], text)
-    text = _collapse_frames(text)
+    text = _mask_frames(text) if trace_shown else _collapse_frames(text)
     for pattern, replacement in _BENCH_RULES:
         text = pattern.sub(replacement, text)
     if normalise_seed:
@@ -257,6 +301,7 @@ class Case:
     json_lines: bool = False
     junit: dict[str, int] | None = None
     files: dict[str, str] = field(default_factory=dict)
+    trace_shown: bool = False
     problem: str | None = None  # a malformed case.json, reported as a failure
 
 
@@ -293,6 +338,8 @@ def load_case(directory: Path) -> Case:
     case.json_lines = data.get("json_lines", case.json_lines)
     case.files = data.get("files", case.files)
     case.junit = data.get("junit", case.junit)
+    trace = data.get("trace")
+    case.trace_shown = trace == "shown"
     args = _decode_args(case.args)
     if not isinstance(case.program, str) or not case.program:
         case.problem = '"program" must be a non-empty string'
@@ -308,6 +355,8 @@ def load_case(directory: Path) -> Case:
         case.problem = '"platforms" must be a list among "linux", "windows"'
     elif not isinstance(case.timeout, (int, float)) or case.timeout <= 0:
         case.problem = '"timeout" must be a positive number'
+    elif trace is not None and trace != "shown":
+        case.problem = '"trace" must be "shown"'
     elif not isinstance(case.normalise_seed, bool):
         case.problem = '"normalise_seed" must be true or false'
     elif not isinstance(case.json_lines, bool):
@@ -590,13 +639,13 @@ def run_case(case: Case, config: Config) -> Result:
         compared.append((f"file {relative}", content, case.directory / expected_name))
 
     for label, actual_raw, path in compared:
-        actual = normalise(actual_raw, case.normalise_seed, invocation)
+        actual = normalise(actual_raw, case.normalise_seed, invocation, case.trace_shown)
         if config.update:
             if read_expected(path) != actual:
                 write_expected(path, actual)
                 lines.append(f"  updated {path.relative_to(case.directory.parent)}")
             continue
-        expected = normalise(read_expected(path), case.normalise_seed, invocation)
+        expected = normalise(read_expected(path), case.normalise_seed, invocation, case.trace_shown)
         if expected != actual:
             passed = False
             lines.append(f"  {label} differs:")

@@ -22,7 +22,6 @@
 #include "run_control.h"
 #include "run_front_end/test_output.h"
 #include "selection.h"
-#include "stack_trace.h"
 #include "terminal_colour.h"
 #include "thread_inheritance.h"
 
@@ -38,10 +37,8 @@ constexpr int kFailureStatus = 101;
 
 void run_front_end_main(const std::vector<std::string>& arguments,
                         std::span<const TestDescriptor> tests, const RunTuning& tuning) {
+    // The backtrace variable is read by the first failure report that needs it.
     const ProcessEnvironment env;
-    // Process settings are read here, once; failure reports from now on follow the mode.
-    const std::optional<std::string> backtrace = env.get(env_names::kBacktrace);
-    set_stack_trace_mode(stack_trace_mode_for(backtrace ? &*backtrace : nullptr));
     StandardOutputSink standard_output;
     ParseOutcome parsed = parse_options(arguments, env, standard_output);
     if (const auto* error = std::get_if<ParseError>(&parsed))

@@ -121,16 +121,21 @@ std::optional<std::uint16_t> console_text_attribute();
 // Sets the attribute; failures are ignored.
 void set_console_text_attribute(std::uint16_t attribute);
 
-// Stack capture: the calling thread's frames, innermost first, at most `max_frames`. The
-// first is capture_stack's own frame. Names come from the platform's symbol lookup and the
-// executable's own symbol table, demangled; source positions are not looked up.
+// Stack capture: the calling thread's frames, innermost first, at most `max_frames` return
+// addresses. The first is capture_stack's own frame. Names come from the platform's symbol
+// lookup and the executable's own symbol table, demangled, without the compiler's clone
+// suffixes. Where the file of the code has DWARF data (read once per file, on the first
+// capture that needs it), each frame has its source position, and a return address inside
+// inlined code gives one frame for each inlined routine before the routine that holds the
+// code, named by the debug data.
 struct StackFrame {
     std::uintptr_t address = 0;  // the return address
     std::uintptr_t routine = 0;  // where the routine holding the address starts; 0 = unknown
     std::string symbol;          // the routine's name; empty when unknown
-    std::string file;            // empty when unknown
+    std::string file;            // as the build recorded it; empty when unknown
     std::uint32_t line = 0;
     std::uint32_t column = 0;  // 0 when unknown
+    bool inlined = false;      // a routine inlined at the address (its `routine` is 0)
 };
 std::vector<StackFrame> capture_stack(std::size_t max_frames);
 

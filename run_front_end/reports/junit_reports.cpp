@@ -27,8 +27,14 @@ std::pair<std::string, std::string> doc_names(std::string_view name) {
             std::string(trimmed(name.substr(at + separator.size())))};
 }
 
+// The name split at every "::", found from the left (so "x:::y" is "x" and ":y"): the last
+// part is the name, the parts before it joined again are the class.
 std::pair<std::string, std::string> unit_names(std::string_view name) {
-    const std::size_t last = name.rfind("::");
+    std::size_t last = std::string_view::npos;
+    for (std::size_t at = name.find("::"); at != std::string_view::npos;
+         at = name.find("::", at + 2)) {
+        last = at;
+    }
     if (last == std::string_view::npos)
         return {std::string(kTopLevelUnitClass), std::string(name)};
     return {std::string(name.substr(0, last)), std::string(name.substr(last + 2))};

@@ -13,6 +13,7 @@
 #include "run_front_end/test_output.h"
 #include "stack_trace.h"
 #include "thread_context.h"
+#include "thrown_stop.h"
 
 namespace run_front_end {
 namespace {
@@ -103,9 +104,8 @@ void write_report_holding_lock(const FailureStop& stop) {
     // A stop that cannot be caught comes from the runtime's own checks and carries no trace;
     // one raised while another stop unwinds this thread's stack gets the complete trace.
     std::optional<StackTraceMode> mode;
-    if (stop.catchable) {
-        mode = std::uncaught_exceptions() > 0 ? StackTraceMode::Complete : stack_trace_mode();
-    }
+    if (stop.catchable)
+        mode = another_stop_travels() ? StackTraceMode::Complete : stack_trace_mode();
     ReportDestination destination;
     destination.write("\nthread '" + thread_name() + "' (" + thread_number() + ") panicked at " +
                       stop.location.to_text() + ":\n" + stop.message + "\n");
@@ -212,7 +212,7 @@ void raise_failure(std::string message, const SourceLocation& location) {
     FailureStop stop{std::move(message), location, true};
     report_failure(stop);
     this_thread::travelling_stop_location() = location;
-    throw stop;
+    throw ThrownStop(std::move(stop));
 }
 
 void raise_failure(std::string message, std::source_location where) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "environment_names.h"
@@ -11,15 +12,18 @@
 namespace run_front_end {
 namespace {
 
-// The process's stack-trace mode, set once by the entry.
-std::atomic<StackTraceMode> g_mode{StackTraceMode::Off};
+// The process's stack-trace mode: kModeUnread until the first report that needs it.
+constexpr int kModeUnread = -1;
+std::atomic<int> g_mode{kModeUnread};
 
 // Routines that run between a failed check and the capture of the stack: the stack
 // capture, the trace, the report, the stop, and the check helpers that call the stop.
-constexpr std::array<std::string_view, 9> kFailureRoutines = {
+constexpr std::array<std::string_view, 11> kFailureRoutines = {
     "run_front_end::platform::capture_stack",
     "run_front_end::render_stack_trace",
     "run_front_end::report_failure",
+    "run_front_end::report_escaped_exception",
+    "run_front_end::report_escaped_thread_exception",
     "run_front_end::raise_failure",
     "run_front_end::abort_on_uncatchable_failure",
     "run_front_end::check_that",
@@ -28,16 +32,20 @@ constexpr std::array<std::string_view, 9> kFailureRoutines = {
     "run_front_end::CheckedCell",
 };
 
-// Where the front end hands control to test code: the runner of a test body, and the
-// routine of a thread that a test starts. The latter is often folded into the standard
-// library's thread start, whose name then carries it as a template argument, so any frame
-// whose name mentions it counts.
+// Where the front end hands control to test code: the runner of a test body, the worker
+// around it, the routine of a TestThread, and the front end's start of every other thread
+// that a test starts. A TestThread's routine is often folded into the standard library's
+// thread start, whose name then carries it as a template argument, so any frame whose name
+// mentions it counts.
 constexpr std::string_view kBodyRunner = "run_front_end::run_body";
+constexpr std::string_view kWorker = "run_front_end::(anonymous namespace)::run_worker_body";
 constexpr std::string_view kTestThreadRoutine = "run_front_end::TestThread::TestThread(";
+constexpr std::string_view kThreadStart =
+    "run_front_end::(anonymous namespace)::run_test_started_thread";
 
 constexpr std::string_view kFrontEndNamespace = "run_front_end::";
 
-enum class FrameRole { FailureRoutine, TestEntry, FrontEnd, Other };
+enum class FrameRole { FailureRoutine, TestEntry, ThreadStart, FrontEnd, Other };
 
 bool opens(char c) {
     return c == '<' || c == '(' || c == '[' || c == '{';
@@ -115,11 +123,28 @@ FrameRole role_of(const platform::StackFrame& frame,
         if (names(path, routine))
             return FrameRole::FailureRoutine;
     }
-    if (names(path, kBodyRunner) || frame.symbol.find(kTestThreadRoutine) != std::string::npos)
+    if (names(path, kBodyRunner) || names(path, kWorker))
         return FrameRole::TestEntry;
+    if (names(path, kThreadStart) || frame.symbol.find(kTestThreadRoutine) != std::string::npos)
+        return FrameRole::ThreadStart;
     if (path.starts_with(kFrontEndNamespace))
         return FrameRole::FrontEnd;
     return FrameRole::Other;
+}
+
+// Whether a frame belongs to the way a thread starts its routine rather than to the routine:
+// the standard library's thread start and call wrappers (std::thread, std::async,
+// std::function, std::call_once), the C library's and the system's, and frames without a
+// name, which only those come without.
+bool starts_threads(const platform::StackFrame& frame) {
+    const std::string_view path = routine_path(frame.symbol);
+    return path.empty() || path.starts_with("std::") || path.starts_with("__") ||
+           path.starts_with("pthread_") || path.starts_with(kFrontEndNamespace) ||
+           names(path, "execute_native_thread_routine");
+}
+
+bool is_entry(FrameRole role) {
+    return role == FrameRole::TestEntry || role == FrameRole::ThreadStart;
 }
 
 // Which of `frames` a trimmed trace shows (see format_stack_trace).
@@ -132,7 +157,7 @@ std::vector<bool> trimmed_selection(const std::vector<platform::StackFrame>& fra
         roles.push_back(role_of(frames[i], failure_routines));
 
     const std::size_t entry = static_cast<std::size_t>(
-        std::find(roles.begin(), roles.end(), FrameRole::TestEntry) - roles.begin());
+        std::find_if(roles.begin(), roles.end(), is_entry) - roles.begin());
     std::size_t first = 0;
     for (std::size_t i = 0; i < entry; ++i) {
         if (roles[i] == FrameRole::FailureRoutine)
@@ -147,6 +172,24 @@ std::vector<bool> trimmed_selection(const std::vector<platform::StackFrame>& fra
     }
     for (std::size_t i = first; i < entry; ++i)
         shown[i] = roles[i] != FrameRole::FrontEnd;
+    if (roles[entry] == FrameRole::ThreadStart) {
+        // Nothing below the thread's own routine: the run of thread-start frames next to
+        // the entry goes.
+        std::size_t routine = entry;
+        while (routine > first && starts_threads(frames[routine - 1]))
+            shown[--routine] = false;
+        // When that leaves nothing, the routine was folded into the thread start, whose
+        // innermost named frame then holds its code and stays.
+        if (routine == first) {
+            for (std::size_t i = first; i < entry; ++i) {
+                if (!frames[i].symbol.empty() && roles[i] != FrameRole::FrontEnd) {
+                    shown[i] = true;
+                    break;
+                }
+            }
+        }
+        return shown;
+    }
     // A runner whose body has no frame of its own runs the body's code itself.
     bool body_has_frame = false;
     for (std::size_t i = first; i < entry; ++i)
@@ -163,6 +206,8 @@ std::string frame_number(std::size_t number) {
     return text;
 }
 
+std::string report_path(std::string path);
+
 void append_frame(std::string& text, std::size_t number, const platform::StackFrame& frame,
                   bool with_address) {
     text += frame_number(number);
@@ -177,11 +222,17 @@ void append_frame(std::string& text, std::size_t number, const platform::StackFr
     text += frame.symbol.empty() ? "<unknown>" : frame.symbol;
     text += '\n';
     if (!frame.file.empty()) {
-        text += "             at " + frame.file + ":" + std::to_string(frame.line);
+        text += "             at " + report_path(frame.file) + ":" + std::to_string(frame.line);
         if (frame.column != 0)
             text += ":" + std::to_string(frame.column);
         text += '\n';
     }
+}
+
+// A source path in the form of the report line's locations: with backslash separators.
+std::string report_path(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 void append_omitted(std::string& text, std::size_t count) {
@@ -204,11 +255,21 @@ StackTraceMode stack_trace_mode_for(const std::string* value) {
 }
 
 StackTraceMode stack_trace_mode() {
-    return g_mode.load();
+    int mode = g_mode.load();
+    if (mode == kModeUnread) {
+        const std::optional<std::string> value =
+            platform::environment_variable(env_names::kBacktrace);
+        // Two threads reading it at once both keep the first stored result.
+        int expected = kModeUnread;
+        g_mode.compare_exchange_strong(
+            expected, static_cast<int>(stack_trace_mode_for(value ? &*value : nullptr)));
+        mode = g_mode.load();
+    }
+    return static_cast<StackTraceMode>(mode);
 }
 
 void set_stack_trace_mode(StackTraceMode mode) {
-    g_mode.store(mode);
+    g_mode.store(static_cast<int>(mode));
 }
 
 std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, StackTraceMode mode,

@@ -12,8 +12,8 @@ namespace run_front_end {
 
 enum class StackTraceMode { Off, Trimmed, Complete };
 
-// The process's mode: what the entry set from the backtrace variable when the program
-// started (Off until then).
+// The process's mode: read from the backtrace variable by the first call (the first report
+// that needs it), then kept. Setting it (for tests) takes the place of that reading.
 StackTraceMode stack_trace_mode();
 void set_stack_trace_mode(StackTraceMode mode);
 
@@ -36,6 +36,8 @@ std::string render_stack_trace(StackTraceMode mode,
 //
 // Complete: every frame, numbered by its place, with its return address.
 //
+// A frame with a source position gets a second line with it, its path with backslashes.
+//
 // Trimmed (only the first kTrimmedTraceFrames are looked at): the frames of the front end's
 // own machinery are left out, that is
 //   - the failure routines on the inside: every frame up to the outermost one that belongs
@@ -43,9 +45,13 @@ std::string render_stack_trace(StackTraceMode mode,
 //     by name, or for a frame without a name by the start address of its routine among
 //     `failure_routines`;
 //   - the test's runner and everything outside it: from the innermost frame of a test
-//     entry (the runner of a test body, or the routine of a thread a test starts, also when
-//     folded into the standard library's thread start) outward. When the body was folded
-//     into its runner, the runner's frame is the body's and stays;
+//     entry (the runner of a test body, the worker around it, or the front end's start of
+//     a thread a test starts, a TestThread's routine also when folded into the standard
+//     library's thread start) outward. When the body was folded into its runner without
+//     debug data to tell them apart, the runner's frame is the body's and stays;
+//   - for a thread a test started, also the thread-start frames inside its entry (the
+//     standard library's, the C library's, the system's, nameless ones), so that the
+//     thread's own routine is the outermost frame shown;
 //   - in between, frames of routines of the front end's namespace (a front-end routine that
 //     calls back into test code), each run of them shown as an omitted-frames line.
 // A stack without a recognisable test entry (a failure of the main thread, or a report

@@ -27,7 +27,8 @@ void discard(void* inherited) {
     delete static_cast<this_thread::InheritedTestContext*>(inherited);
 }
 
-void* run(void* inherited, void* (*start)(void*), void* argument) {
+// The start of every thread created while hooks are set (stack traces know it by name).
+void* run_test_started_thread(void* inherited, void* (*start)(void*), void* argument) {
     {
         std::unique_ptr<this_thread::InheritedTestContext> context(
             static_cast<this_thread::InheritedTestContext*>(inherited));
@@ -47,7 +48,7 @@ void* run(void* inherited, void* (*start)(void*), void* argument) {
     return result;
 }
 
-constexpr platform::ThreadCreationHooks kHooks{&inherit, &run, &discard};
+constexpr platform::ThreadCreationHooks kHooks{&inherit, &run_test_started_thread, &discard};
 
 }  // namespace
 

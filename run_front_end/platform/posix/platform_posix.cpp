@@ -7,6 +7,8 @@
 #include <link.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,10 +23,12 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <span>
 
 #include "demangle.h"
 #include "elf_symbol_table.h"
 #include "platform.h"
+#include "source_positions.h"
 #include "standard_output_posix.h"
 #include "thread_creation.h"
 #include "utf8.h"
@@ -305,34 +309,79 @@ void set_console_text_attribute(std::uint16_t attribute) {
 
 namespace {
 
+// What the stack capture knows of one loaded file: its symbol table and its source
+// positions, each read the first time a frame needs it, and kept for the process's life.
+struct LoadedFile {
+    std::unique_ptr<ElfSymbolTable> symbols;
+    std::unique_ptr<ModulePositions> positions;
+};
+
+struct LoadedFiles {
+    std::mutex lock;
+    std::map<std::string, LoadedFile> files;  // by path
+};
+
+// Never destroyed: a thread may capture its stack while the process ends.
+LoadedFiles& loaded_files() {
+    static LoadedFiles* files = new LoadedFiles;
+    return *files;
+}
+
+// The file's bytes, mapped for good; empty when it cannot be.
+std::span<const std::uint8_t> map_whole_file(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    struct stat status {};
+    void* mapping = MAP_FAILED;
+    if (fstat(descriptor, &status) == 0 && status.st_size > 0) {
+        mapping = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
+                       descriptor, 0);
+    }
+    close(descriptor);
+    if (mapping == MAP_FAILED)
+        return {};
+    return {static_cast<const std::uint8_t*>(mapping), static_cast<std::size_t>(status.st_size)};
+}
+
+// Where a frame's code was loaded from.
+struct FrameModule {
+    std::string path;  // empty when unknown
+    std::uintptr_t bias = 0;
+};
+
 // Fills in the routine that holds the frame's return address: the loader's answer for
-// exported routines, else the file's full symbol table (read once per file).
-void look_up_routine(StackFrame& frame) {
+// exported routines, else the file's full symbol table.
+FrameModule look_up_routine(StackFrame& frame) {
     // One byte back stays inside the call, even when the call ends its routine.
     void* const place = reinterpret_cast<void*>(frame.address - 1);
     Dl_info info{};
     link_map* module = nullptr;
     if (dladdr1(place, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0)
-        return;
-    if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
-        frame.symbol = demangle_symbol(info.dli_sname);
-        frame.routine = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
-        return;
+        return {};
+    FrameModule found;
+    if (module != nullptr) {
+        // The program itself has an empty name in the loader's list.
+        found.path = module->l_name[0] != '\0' ? module->l_name : "/proc/self/exe";
+        found.bias = module->l_addr;
     }
-    if (module == nullptr)
-        return;
-    // The program itself has an empty name in the loader's list.
-    const std::string path = module->l_name[0] != '\0' ? module->l_name : "/proc/self/exe";
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<ElfSymbolTable>> tables;
-    std::lock_guard<std::mutex> guard(lock);
-    auto& table = tables[path];
+    if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
+        frame.symbol = routine_name(info.dli_sname);
+        frame.routine = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
+        return found;
+    }
+    if (found.path.empty())
+        return found;
+    LoadedFiles& files = loaded_files();
+    std::lock_guard<std::mutex> guard(files.lock);
+    auto& table = files.files[found.path].symbols;
     if (!table)
-        table = std::make_unique<ElfSymbolTable>(path, module->l_addr);
+        table = std::make_unique<ElfSymbolTable>(found.path, found.bias);
     if (const ElfSymbolTable::Routine* routine = table->find(frame.address - 1)) {
-        frame.symbol = demangle_symbol(table->name(*routine));
+        frame.symbol = routine_name(table->name(*routine));
         frame.routine = routine->start;
     }
+    return found;
 }
 
 }  // namespace
@@ -341,21 +390,38 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     std::vector<void*> addresses(max_frames);
     const int count = backtrace(addresses.data(), static_cast<int>(addresses.size()));
     std::vector<StackFrame> frames;
+    std::vector<FrameModule> modules;
     for (int i = 0; i < count; ++i) {
         StackFrame frame;
         frame.address = reinterpret_cast<std::uintptr_t>(addresses[static_cast<std::size_t>(i)]);
         if (frame.address == 0)
             break;
-        look_up_routine(frame);
+        modules.push_back(look_up_routine(frame));
         frames.push_back(std::move(frame));
     }
     // A sanitizer's stand-in for backtrace adds frames of its own inside this routine's.
     const auto own = std::find_if(frames.begin(), frames.end(), [](const StackFrame& frame) {
         return frame.routine == reinterpret_cast<std::uintptr_t>(&capture_stack);
     });
-    if (own != frames.end())
-        frames.erase(frames.begin(), own);
-    return frames;
+    const auto first = static_cast<std::size_t>(own == frames.end() ? 0 : own - frames.begin());
+
+    // Source positions, and a frame for each inlined routine.
+    std::vector<StackFrame> positioned;
+    positioned.reserve(frames.size() - first);
+    LoadedFiles& files = loaded_files();
+    std::lock_guard<std::mutex> guard(files.lock);
+    for (std::size_t i = first; i < frames.size(); ++i) {
+        if (modules[i].path.empty()) {
+            positioned.push_back(std::move(frames[i]));
+            continue;
+        }
+        auto& positions = files.files[modules[i].path].positions;
+        if (!positions)
+            positions = std::make_unique<ModulePositions>(map_whole_file(modules[i].path));
+        const std::uint64_t link_address = frames[i].address - 1 - modules[i].bias;
+        positions->append_frames(positioned, std::move(frames[i]), link_address);
+    }
+    return positioned;
 }
 
 void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "demangle.h"
+#include "source_positions.h"
 
 namespace run_front_end::platform {
 namespace {
@@ -182,7 +182,7 @@ std::string export_name(HMODULE module, std::uintptr_t lowest, std::uintptr_t ad
             best_start = start;
         }
     }
-    return best != nullptr ? demangle_symbol(best) : std::string();
+    return best != nullptr ? routine_name(best) : std::string();
 }
 
 }  // namespace run_front_end::platform

@@ -8,10 +8,12 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <span>
 
 #include "demangle.h"
 #include "module_symbols.h"
 #include "platform.h"
+#include "source_positions.h"
 #include "standard_output_windows.h"
 #include "thread_creation.h"
 #include "utf8.h"
@@ -351,37 +353,90 @@ void set_console_text_attribute(std::uint16_t attribute) {
 
 namespace {
 
-// Fills in the routine that holds the frame's return address. Its start comes from the
-// module's unwind table, which every x64 routine that calls another has; its name from the
-// module's symbol table, else from its exports. A name is only taken when it starts inside
-// the routine the unwind table found, so that a routine without a symbol is never named
-// after its neighbour.
-void look_up_routine(StackFrame& frame) {
+// What the stack capture knows of one loaded module: its symbol table and its source
+// positions, each read the first time a frame needs it, and kept for the process's life.
+struct LoadedModule {
+    std::unique_ptr<CoffSymbolTable> symbols;
+    std::unique_ptr<ModulePositions> positions;
+};
+
+struct LoadedModules {
+    std::mutex lock;
+    std::map<HMODULE, LoadedModule> modules;
+};
+
+// Never destroyed: a thread may capture its stack while the process ends.
+LoadedModules& loaded_modules() {
+    static LoadedModules* modules = new LoadedModules;
+    return *modules;
+}
+
+// The bytes of the module's file, mapped for good; empty when they cannot be.
+std::span<const std::uint8_t> map_module_file(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        if (path.size() >= 32768)
+            return {};
+        path.resize(path.size() * 2);
+    }
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    LARGE_INTEGER size{};
+    const HANDLE mapping = GetFileSizeEx(file, &size) && size.QuadPart > 0
+                               ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)
+                               : nullptr;
+    CloseHandle(file);
+    if (mapping == nullptr)
+        return {};
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);  // the view keeps the mapping
+    if (view == nullptr)
+        return {};
+    return {static_cast<const std::uint8_t*>(view), static_cast<std::size_t>(size.QuadPart)};
+}
+
+// Fills in the routine that holds the frame's return address, and says in which module.
+// Its start comes from the module's unwind table, which every x64 routine that calls
+// another has; its name from the module's symbol table, else from its exports. A name is
+// only taken when it starts inside the routine the unwind table found, so that a routine
+// without a symbol is never named after its neighbour.
+HMODULE look_up_routine(StackFrame& frame) {
     // One byte back stays inside the call, even when the call ends its routine.
     const std::uintptr_t place = frame.address - 1;
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
             reinterpret_cast<LPCWSTR>(place), &module)) {
-        return;
+        return nullptr;
     }
     DWORD64 image_base = 0;
     if (const PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(place, &image_base, nullptr))
         frame.routine = static_cast<std::uintptr_t>(image_base + entry->BeginAddress);
 
-    static std::mutex lock;
-    static std::map<HMODULE, std::unique_ptr<CoffSymbolTable>> tables;
-    std::lock_guard<std::mutex> guard(lock);
-    auto& table = tables[module];
+    LoadedModules& modules = loaded_modules();
+    std::lock_guard<std::mutex> guard(modules.lock);
+    auto& table = modules.modules[module].symbols;
     if (!table)
         table = std::make_unique<CoffSymbolTable>(module);
     if (const CoffSymbolTable::Routine* routine = table->find(place, frame.routine)) {
-        frame.symbol = demangle_symbol(table->name(*routine));
+        frame.symbol = routine_name(table->name(*routine));
         if (frame.routine == 0)
             frame.routine = routine->start;
     } else if (frame.routine != 0) {
         frame.symbol = export_name(module, frame.routine, place);
     }
+    return module;
 }
 
 }  // namespace
@@ -391,13 +446,25 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     const USHORT count = RtlCaptureStackBackTrace(0, static_cast<DWORD>(addresses.size()),
                                                   addresses.data(), nullptr);
     std::vector<StackFrame> frames;
+    LoadedModules& modules = loaded_modules();
     for (USHORT i = 0; i < count; ++i) {
         StackFrame frame;
         frame.address = reinterpret_cast<std::uintptr_t>(addresses[i]);
         if (frame.address == 0)
             break;  // past the thread's first routine
-        look_up_routine(frame);
-        frames.push_back(std::move(frame));
+        const HMODULE module = look_up_routine(frame);
+        if (module == nullptr) {
+            frames.push_back(std::move(frame));
+            continue;
+        }
+        // Source positions, and a frame for each inlined routine.
+        std::lock_guard<std::mutex> guard(modules.lock);
+        auto& positions = modules.modules[module].positions;
+        if (!positions)
+            positions = std::make_unique<ModulePositions>(map_module_file(module));
+        const std::uint64_t link_address =
+            frame.address - 1 - reinterpret_cast<std::uintptr_t>(module) + positions->link_base();
+        positions->append_frames(frames, std::move(frame), link_address);
     }
     return frames;
 }

@@ -33,6 +33,10 @@ TEST(JunitNames, ByTestKind) {
         {"card::keeps", TestKind::Unit, {"card", "keeps"}},
         {"top_level", TestKind::Unit, {std::string(kTopLevelUnitClass), "top_level"}},
         {"::leading", TestKind::Unit, {"", "leading"}},
+        // Separators are found from the left: a third colon belongs to the part after.
+        {"x:::y", TestKind::Unit, {"x", ":y"}},
+        {"x:::::y", TestKind::Unit, {"x::", ":y"}},
+        {"trailing::", TestKind::Unit, {"trailing", ""}},
         {"src/lib.md - refresh (line 3)", TestKind::Doc, {"src/lib.md", "refresh (line 3)"}},
         {"  spaced   -   out\t", TestKind::Doc, {"spaced", "out"}},
         {" - ", TestKind::Doc, {"", ""}},

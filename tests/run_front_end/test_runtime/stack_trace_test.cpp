@@ -56,7 +56,7 @@ TEST(StackTraceMode, FollowsTheBacktraceVariable) {
     }
 }
 
-TEST(StackTraceMode, IsWhatTheEntrySet) {
+TEST(StackTraceMode, IsWhatWasSet) {
     const StackTraceMode before = stack_trace_mode();
     for (const StackTraceMode mode :
          {StackTraceMode::Complete, StackTraceMode::Trimmed, StackTraceMode::Off}) {
@@ -91,6 +91,17 @@ StackFrame placed(std::string symbol, std::string file, std::uint32_t line, std:
     frame.column = column;
     return frame;
 }
+
+StackFrame inlined(std::string symbol, std::string file, std::uint32_t line, std::uint32_t column) {
+    StackFrame frame = placed(std::move(symbol), std::move(file), line, column);
+    frame.inlined = true;
+    return frame;
+}
+
+// Where the front end starts every thread a test starts (below: the thread library's).
+const StackFrame kThreadStart = named(
+    "run_front_end::(anonymous namespace)::run_test_started_thread(void*, void* (*)(void*), "
+    "void*)");
 
 // The routines that lie between a failed check and the capture, as a build names them.
 const std::vector<StackFrame> kFailurePath = {
@@ -227,9 +238,7 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
                       "run_front_end::TestThread::TestThread(std::function<void ()>)::{lambda()#1}"
                       "> > >::_M_run()"),
                 named("")}}),
-         "   0: (anonymous namespace)::worker_fails()::{lambda()#1}::operator()() const\n"
-         "   1: std::_Function_handler<void (), (anonymous "
-         "namespace)::worker_fails()::{lambda()#1}>::_M_invoke(std::_Any_data const&)\n"},
+         "   0: (anonymous namespace)::worker_fails()::{lambda()#1}::operator()() const\n"},
         {"a thread a test starts, with its routine folded into the thread start",
          join({kFailurePath,
                {named("std::_Function_handler<void (), (anonymous "
@@ -284,6 +293,61 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
          "             at crates\\app\\src\\model.cpp:12\n"
          "   1: (anonymous namespace)::scoped_refresh()\n"
          "             at crates\\app\\tests\\dashboard_refresh_tests.cpp:91:5\n"},
+        {"a body inlined into its runner is a frame of its own, named by the debug data",
+         join({kFailurePath,
+               {inlined("run_front_end::check_that", "run_front_end/include/checks.h", 19, 9),
+                inlined("(anonymous namespace)::scoped_refresh", "crates/app/tests/suite.cpp", 94,
+                        5),
+                placed(kRunner, "run_front_end/include/test_descriptor.h", 59, 9)},
+               kWorker}),
+         "   0: (anonymous namespace)::scoped_refresh\n"
+         "             at crates\\app\\tests\\suite.cpp:94:5\n"},
+        {"a std::thread a test started: nothing below the thread's own routine",
+         join({kFailurePath,
+               {inlined("(anonymous namespace)::helper_fails::{lambda}::operator()",
+                        "tests/fixtures/threads.cpp", 55, 9),
+                inlined("std::__invoke_impl<void, (anonymous "
+                        "namespace)::helper_fails()::<lambda()> >",
+                        "/usr/include/c++/12/bits/invoke.h", 61, 36),
+                named("std::thread::_State_impl<std::thread::_Invoker<std::tuple<(anonymous "
+                      "namespace)::helper_fails()::{lambda()#1}> > >::_M_run()"),
+                named("execute_native_thread_routine"), kThreadStart, named(""), named("")}}),
+         "   0: (anonymous namespace)::helper_fails::{lambda}::operator()\n"
+         "             at tests\\fixtures\\threads.cpp:55:9\n"},
+        {"std::async: its call wrappers and the once-only call go too",
+         join({kFailurePath,
+               {named("(anonymous namespace)::async_fails()::{lambda()#1}::operator()() const"),
+                named("(anonymous namespace)::check_all(int)"),
+                named("std::__future_base::_Task_setter<std::unique_ptr<std::__future_base::"
+                      "_Result<void>, std::__future_base::_Result_base::_Deleter>, "
+                      "std::thread::_Invoker<std::tuple<(anonymous namespace)::async_fails()::"
+                      "{lambda()#1}> >, void>::operator()() const"),
+                named("std::_Function_handler<...>::_M_invoke(std::_Any_data const&)"),
+                named("__pthread_once_slow"), named(""), named("pthread_once"),
+                named("std::thread::_State_impl<...>::_M_run()"),
+                named("execute_native_thread_routine"), kThreadStart, named("")}}),
+         "   0: (anonymous namespace)::async_fails()::{lambda()#1}::operator()() const\n"
+         "   1: (anonymous namespace)::check_all(int)\n"},
+        {"a started thread's routine folded into the standard library's thread start",
+         join({kFailurePath,
+               {named(""), named("std::thread::_State_impl<...>::_M_run()"),
+                named("execute_native_thread_routine"), kThreadStart, named("")}}),
+         "   0: std::thread::_State_impl<...>::_M_run()\n"},
+        {"an exception that left a worker's test: no test frame is left on the stack",
+         join({{named("run_front_end::report_escaped_exception(std::optional<std::__cxx11::"
+                      "basic_string<char, std::char_traits<char>, std::allocator<char> > > "
+                      "const&)"),
+                named("run_front_end::(anonymous namespace)::run_worker_body(run_front_end::("
+                      "anonymous namespace)::WorkerJob&)")},
+               kWorker}),
+         ""},
+        {"an exception that left a started thread's routine",
+         join({{named("run_front_end::report_escaped_exception(std::optional<std::__cxx11::"
+                      "basic_string<char, std::char_traits<char>, std::allocator<char> > > "
+                      "const&)"),
+                named("run_front_end::report_escaped_thread_exception()"), kThreadStart,
+                named("")}}),
+         ""},
         {"nothing captured", {}, ""},
     };
     for (const TrimCase& c : cases) {

@@ -1,0 +1,51 @@
+#include "abbreviations.h"
+
+#include <algorithm>
+
+#include "form_values.h"
+
+namespace run_front_end::debug_info {
+
+AbbreviationTable::AbbreviationTable(Bytes abbrev_section, std::uint64_t offset) {
+    ByteReader reader(abbrev_section, offset);
+    while (reader.ok() && !reader.at_end()) {
+        Abbreviation abbreviation;
+        abbreviation.code = reader.uleb();
+        if (abbreviation.code == 0 || !reader.ok())
+            break;
+        abbreviation.tag = reader.uleb();
+        abbreviation.has_children = reader.u8() != 0;
+        for (;;) {
+            AttributeSpec spec;
+            spec.name = reader.uleb();
+            spec.form = reader.uleb();
+            if (spec.form == kFormImplicitConst)
+                spec.implicit_const = reader.sleb();
+            if (!reader.ok() || (spec.name == 0 && spec.form == 0))
+                break;
+            abbreviation.attributes.push_back(spec);
+        }
+        if (!reader.ok())
+            break;
+        abbreviations_.push_back(std::move(abbreviation));
+    }
+    for (std::size_t i = 0; i < abbreviations_.size() && dense_; ++i)
+        dense_ = abbreviations_[i].code == i + 1;
+    if (!dense_) {
+        std::stable_sort(
+            abbreviations_.begin(), abbreviations_.end(),
+            [](const Abbreviation& a, const Abbreviation& b) { return a.code < b.code; });
+    }
+}
+
+const Abbreviation* AbbreviationTable::find(std::uint64_t code) const {
+    if (dense_)
+        return code >= 1 && code <= abbreviations_.size() ? &abbreviations_[code - 1] : nullptr;
+    const auto found = std::lower_bound(abbreviations_.begin(), abbreviations_.end(), code,
+                                        [](const Abbreviation& abbreviation, std::uint64_t wanted) {
+                                            return abbreviation.code < wanted;
+                                        });
+    return found != abbreviations_.end() && found->code == code ? &*found : nullptr;
+}
+
+}  // namespace run_front_end::debug_info

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "byte_reader.h"
+
+namespace run_front_end::debug_info {
+
+// One attribute of an abbreviation: what it is and how its value is encoded.
+struct AttributeSpec {
+    std::uint64_t name = 0;
+    std::uint64_t form = 0;
+    std::int64_t implicit_const = 0;
+};
+
+// The shape of a debugging information entry: its tag, whether children follow it, and
+// its attributes in the order their values follow the entry's code.
+struct Abbreviation {
+    std::uint64_t code = 0;
+    std::uint64_t tag = 0;
+    bool has_children = false;
+    std::vector<AttributeSpec> attributes;
+};
+
+// The abbreviations of one table of .debug_abbrev, found by code.
+class AbbreviationTable {
+  public:
+    // Reads the table at `offset`; a table cut short keeps the abbreviations read whole.
+    AbbreviationTable(Bytes abbrev_section, std::uint64_t offset);
+
+    const Abbreviation* find(std::uint64_t code) const;
+
+  private:
+    std::vector<Abbreviation> abbreviations_;  // by code
+    bool dense_ = true;  // abbreviations_[i] has code i + 1, as compilers number them
+};
+
+}  // namespace run_front_end::debug_info

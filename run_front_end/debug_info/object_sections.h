@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "byte_reader.h"
+
+namespace run_front_end::debug_info {
+
+// The DWARF sections of one executable file; a section the file lacks stays empty.
+struct DebugSections {
+    Bytes info;
+    Bytes abbrev;
+    Bytes line;
+    Bytes line_str;
+    Bytes str;
+    Bytes str_offsets;
+    Bytes addr;
+    Bytes ranges;    // DWARF 4 and older
+    Bytes rnglists;  // DWARF 5
+};
+
+// An executable file's DWARF sections and the base its addresses are linked for: the
+// preferred image base of a PE file (DWARF there holds full virtual addresses), 0 for ELF.
+struct ObjectDebugData {
+    DebugSections sections;
+    std::uint64_t link_base = 0;
+};
+
+// Finds the sections in a little-endian ELF (32 or 64 bits) or PE/COFF (PE32, PE32+) file
+// image. Nothing for a file of another kind or with headers out of bounds; sections that
+// are compressed or have no bytes in the file are left empty. A PE file keeps long section
+// names such as ".debug_info" in its COFF string table, so one stripped of that table has
+// no DWARF sections to find.
+std::optional<ObjectDebugData> find_debug_sections(Bytes file);
+
+}  // namespace run_front_end::debug_info

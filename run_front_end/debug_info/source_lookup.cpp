@@ -1,0 +1,255 @@
+#include "source_lookup.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace run_front_end::debug_info {
+namespace {
+
+std::uint32_t clamped(std::uint64_t value) {
+    return value > std::numeric_limits<std::uint32_t>::max()
+               ? std::numeric_limits<std::uint32_t>::max()
+               : static_cast<std::uint32_t>(value);
+}
+
+// How many origins or specifications a name is followed through; real chains are short,
+// and a longer one is taken for a loop.
+constexpr int kNameHops = 16;
+
+}  // namespace
+
+SourceLookup::SourceLookup(const DebugSections& sections) : units_(sections) {}
+
+SourceLookup::UnitData& SourceLookup::unit_data(const Unit& unit) {
+    std::unique_ptr<UnitData>& data = unit_data_[unit.offset];
+    if (!data) {
+        data = std::make_unique<UnitData>();
+        if (unit.stmt_list)
+            data->lines = LineTable::read(units_.sections(), *unit.stmt_list, unit.comp_dir);
+        read_scopes(unit, *data);
+    }
+    return *data;
+}
+
+void SourceLookup::read_scopes(const Unit& unit, UnitData& data) {
+    ByteReader reader(units_.sections().info.first(static_cast<std::size_t>(unit.end)),
+                      unit.first_die);
+    // For each open entry with children: the code scope and the name scope its children
+    // stand in (its own, or those around it).
+    struct Open {
+        std::ptrdiff_t scope = -1;
+        std::uint64_t name_scope = 0;
+    };
+    std::vector<Open> open;
+    while (reader.ok() && !reader.at_end()) {
+        const std::uint64_t entry = reader.offset();
+        const Abbreviation* abbreviation = nullptr;
+        CodeRanges code;
+        Scope scope;
+        scope.entry = entry;
+        NameScope names;
+        std::optional<FormValue> name;
+        std::optional<FormValue> origin;
+        const bool read = units_.read_entry(
+            unit, reader, abbreviation, [&](const AttributeSpec& spec, const FormValue& value) {
+                code.note(spec, value);
+                if (spec.name == dw::kAtCallFile)
+                    scope.call_file = value.number;
+                else if (spec.name == dw::kAtCallLine)
+                    scope.call_line = clamped(value.number);
+                else if (spec.name == dw::kAtCallColumn)
+                    scope.call_column = clamped(value.number);
+                else if (spec.name == dw::kAtName)
+                    name = value;
+                else if (spec.name == dw::kAtAbstractOrigin || spec.name == dw::kAtSpecification)
+                    origin = value;
+            });
+        if (!read)
+            return;
+        if (abbreviation == nullptr) {  // the end of a list of children
+            if (open.empty())
+                return;
+            open.pop_back();
+            continue;
+        }
+        const Open around = open.empty() ? Open{} : open.back();
+        Open inside = around;
+        const std::uint64_t tag = abbreviation->tag;
+        if (tag == dw::kTagSubprogram || tag == dw::kTagNamespace || tag == dw::kTagClass ||
+            tag == dw::kTagStructure || tag == dw::kTagUnion) {
+            names.tag = tag;
+            names.name = name ? units_.text(unit, *name) : std::string_view();
+            names.parent = around.name_scope;
+            names.origin = origin ? units_.reference(unit, *origin).value_or(0) : 0;
+            names.entry = entry;
+            data.name_scopes.push_back(names);
+            inside.name_scope = entry;
+        }
+        if (tag == dw::kTagSubprogram || tag == dw::kTagInlinedSubroutine) {
+            const std::vector<AddressRange> ranges = code.resolve(units_, unit);
+            if (!ranges.empty()) {
+                scope.inlined = tag == dw::kTagInlinedSubroutine;
+                scope.parent = around.scope;
+                scope.first_range = data.ranges.size();
+                scope.range_count = ranges.size();
+                data.ranges.insert(data.ranges.end(), ranges.begin(), ranges.end());
+                inside.scope = static_cast<std::ptrdiff_t>(data.scopes.size());
+                data.scopes.push_back(scope);
+            }
+        }
+        if (abbreviation->has_children)
+            open.push_back(inside);
+    }
+}
+
+std::optional<std::size_t> SourceLookup::innermost_scope(const UnitData& data,
+                                                         std::uint64_t address) const {
+    // An inner scope comes after the scopes around it, so the last one that holds the
+    // address is the innermost.
+    for (std::size_t i = data.scopes.size(); i-- > 0;) {
+        const Scope& scope = data.scopes[i];
+        for (std::size_t r = 0; r < scope.range_count; ++r) {
+            const AddressRange& range = data.ranges[scope.first_range + r];
+            if (address >= range.start && address < range.end)
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void SourceLookup::name_routine(std::uint64_t entry, SourceFrame& frame) {
+    const std::uint64_t first = entry;
+    for (int hop = 0; hop < kNameHops; ++hop) {
+        const Unit* unit = units_.unit_holding(entry);
+        if (unit == nullptr)
+            break;
+        ByteReader reader(units_.sections().info.first(static_cast<std::size_t>(unit->end)), entry);
+        const Abbreviation* abbreviation = nullptr;
+        std::optional<FormValue> linkage;
+        std::optional<FormValue> origin;
+        const bool read = units_.read_entry(
+            *unit, reader, abbreviation, [&](const AttributeSpec& spec, const FormValue& value) {
+                if (spec.name == dw::kAtLinkageName || spec.name == dw::kAtMipsLinkageName)
+                    linkage = value;
+                else if (spec.name == dw::kAtAbstractOrigin || spec.name == dw::kAtSpecification)
+                    origin = value;
+            });
+        if (!read || abbreviation == nullptr)
+            break;
+        if (linkage) {
+            const std::string_view text = units_.text(*unit, *linkage);
+            if (!text.empty()) {
+                frame.routine = std::string(text);
+                frame.mangled = true;
+                return;
+            }
+        }
+        const std::optional<std::uint64_t> next =
+            origin ? units_.reference(*unit, *origin) : std::nullopt;
+        if (!next || *next == entry)
+            break;
+        entry = *next;
+    }
+    // Routines with internal linkage (and those only ever inlined) often have no linkage
+    // name: the name is put together from the entries around the declaration.
+    frame.routine = qualified_name(first, 0);
+    frame.mangled = false;
+}
+
+const SourceLookup::NameScope* SourceLookup::name_scope(std::uint64_t entry) {
+    const Unit* unit = units_.unit_holding(entry);
+    if (unit == nullptr)
+        return nullptr;
+    const UnitData& data = unit_data(*unit);
+    const auto found = std::lower_bound(
+        data.name_scopes.begin(), data.name_scopes.end(), entry,
+        [](const NameScope& scope, std::uint64_t offset) { return scope.entry < offset; });
+    return found != data.name_scopes.end() && found->entry == entry ? &*found : nullptr;
+}
+
+std::string SourceLookup::qualified_name(std::uint64_t entry, int depth) {
+    // Inlined calls are no name scopes: start at the routine they call.
+    const NameScope* scope = name_scope(entry);
+    if (scope == nullptr) {
+        const Unit* unit = units_.unit_holding(entry);
+        if (unit == nullptr)
+            return {};
+        ByteReader reader(units_.sections().info.first(static_cast<std::size_t>(unit->end)), entry);
+        const Abbreviation* abbreviation = nullptr;
+        std::optional<std::uint64_t> origin;
+        (void)units_.read_entry(*unit, reader, abbreviation,
+                                [&](const AttributeSpec& spec, const FormValue& value) {
+                                    if (spec.name == dw::kAtAbstractOrigin)
+                                        origin = units_.reference(*unit, value);
+                                });
+        scope = origin && *origin != entry ? name_scope(*origin) : nullptr;
+    }
+    // The declaration, where the name and the scope around it are, may be an origin or a
+    // specification away.
+    for (int hop = 0;
+         scope != nullptr && scope->name.empty() && scope->origin != 0 && hop < kNameHops; ++hop) {
+        scope = name_scope(scope->origin);
+    }
+    if (scope == nullptr || depth > kNameHops)
+        return {};
+    std::string name(scope->name);
+    if (name.empty()) {
+        // A class without a name inside a routine is, as compilers make them, a lambda's.
+        const NameScope* parent = scope->parent != 0 ? name_scope(scope->parent) : nullptr;
+        if (scope->tag == dw::kTagNamespace)
+            name = "(anonymous namespace)";
+        else if (parent != nullptr && parent->tag == dw::kTagSubprogram)
+            name = "{lambda}";
+        else if (scope->tag != dw::kTagSubprogram)
+            name = "{unnamed type}";
+    }
+    if (scope->parent == 0)
+        return name;
+    const std::string outer = qualified_name(scope->parent, depth + 1);
+    return outer.empty() ? name : outer + "::" + name;
+}
+
+std::vector<SourceFrame> SourceLookup::frames_at(std::uint64_t address) {
+    std::vector<SourceFrame> frames;
+    for (const Unit* unit : units_.units_at(address)) {
+        UnitData& data = unit_data(*unit);
+        const LineRow* row = data.lines ? data.lines->find(address) : nullptr;
+        const std::optional<std::size_t> innermost = innermost_scope(data, address);
+        if (row == nullptr && !innermost)
+            continue;
+        // The innermost routine stands at the address's own line; each routine around an
+        // inlined one stands at that one's call.
+        SourceFrame frame;
+        if (row != nullptr) {
+            frame.file = std::string(data.lines->file_name(row->file));
+            frame.line = row->line;
+            frame.column = row->column;
+        }
+        if (!innermost) {
+            frames.push_back(std::move(frame));
+            return frames;
+        }
+        // Parents come before their children, so the chain ends; its length is bounded
+        // by the number of scopes all the same.
+        for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(*innermost);
+             at >= 0 && frames.size() <= data.scopes.size();) {
+            const Scope& scope = data.scopes[static_cast<std::size_t>(at)];
+            name_routine(scope.entry, frame);
+            frames.push_back(std::move(frame));
+            frame = SourceFrame{};
+            if (!scope.inlined)
+                break;
+            if (data.lines)
+                frame.file = std::string(data.lines->file_name(scope.call_file));
+            frame.line = scope.call_line;
+            frame.column = scope.call_column;
+            at = scope.parent;
+            if (at < 0)  // an inlined call outside any routine: its caller is unknown
+                frames.push_back(std::move(frame));
+        }
+        return frames;
+    }
+    return frames;
+}
+
+}  // namespace run_front_end::debug_info

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "line_table.h"
+#include "object_sections.h"
+#include "units.h"
+
+namespace run_front_end::debug_info {
+
+// One routine at a code address: the innermost inlined one, the ones it was inlined into,
+// or the routine whose code it is.
+struct SourceFrame {
+    std::string routine;   // its name; empty when unknown
+    bool mangled = false;  // `routine` is a linkage name, to be demangled
+    std::string file;      // as the build recorded it; empty when unknown
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;  // 0 when unknown
+};
+
+// Source positions and inline chains of code addresses, from the DWARF sections of one
+// executable file. Units are indexed when it is made; a unit's line table and routine
+// scopes are read the first time an address in it is looked up, then kept. Not safe for
+// concurrent use: its owner serialises lookups.
+class SourceLookup {
+  public:
+    explicit SourceLookup(const DebugSections& sections);
+
+    // The routines at `address` (an address as linked), innermost first: one frame for
+    // each inlined routine, each at its own position (the innermost at the address's line,
+    // each outer one at the call of the routine inside it), then the routine that holds the
+    // code. Empty when the debug data does not cover the address.
+    std::vector<SourceFrame> frames_at(std::uint64_t address);
+
+  private:
+    // A routine's code in a unit: a concrete routine or an inlined call.
+    struct Scope {
+        std::uint64_t entry = 0;  // the offset of its entry in .debug_info
+        std::size_t first_range = 0;
+        std::size_t range_count = 0;
+        std::ptrdiff_t parent = -1;  // the enclosing scope; -1 for none
+        bool inlined = false;
+        std::uint64_t call_file = 0;
+        std::uint32_t call_line = 0;
+        std::uint32_t call_column = 0;
+    };
+    // An entry that names a scope of names: a namespace, a class, or a routine (whose local
+    // classes, lambdas among them, it holds).
+    struct NameScope {
+        std::uint64_t entry = 0;  // its offset in .debug_info
+        std::uint64_t tag = 0;
+        std::string_view name;     // empty when it has none of its own
+        std::uint64_t parent = 0;  // the offset of the name scope around it; 0 for none
+        std::uint64_t origin = 0;  // its abstract origin or specification; 0 for none
+    };
+    struct UnitData {
+        std::optional<LineTable> lines;
+        std::vector<Scope> scopes;  // in entry order: an inner scope after its parent
+        std::vector<AddressRange> ranges;
+        std::vector<NameScope> name_scopes;  // by entry offset, as read
+    };
+
+    UnitData& unit_data(const Unit& unit);
+    void read_scopes(const Unit& unit, UnitData& data);
+    std::optional<std::size_t> innermost_scope(const UnitData& data, std::uint64_t address) const;
+    // The name of the routine an entry describes: the linkage name of the entry or of one it
+    // refers to (its abstract origin, its specification), else the name qualified by the
+    // namespaces, classes and routines around the declaration.
+    void name_routine(std::uint64_t entry, SourceFrame& frame);
+    const NameScope* name_scope(std::uint64_t entry);
+    std::string qualified_name(std::uint64_t entry, int depth);
+
+    Units units_;
+    std::map<std::uint64_t, std::unique_ptr<UnitData>> unit_data_;  // by unit offset
+};
+
+}  // namespace run_front_end::debug_info

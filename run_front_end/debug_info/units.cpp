@@ -1,0 +1,292 @@
+#include "units.h"
+
+#include <algorithm>
+
+namespace run_front_end::debug_info {
+namespace {
+
+constexpr std::uint8_t kUnitCompile = 1;
+constexpr std::uint8_t kUnitPartial = 3;
+
+std::uint64_t all_ones(std::uint8_t size) {
+    return size >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
+}
+
+}  // namespace
+
+Units::Units(const DebugSections& sections) : sections_(sections) {
+    ByteReader reader(sections_.info);
+    while (!reader.at_end()) {
+        Unit unit;
+        unit.offset = reader.offset();
+        const std::optional<InitialLength> length = read_initial_length(reader);
+        if (!length || length->length > reader.remaining())
+            break;
+        unit.end = reader.offset() + length->length;
+        ByteReader header(reader.bytes(), reader.offset());
+        reader.seek(unit.end);
+        unit.format.offset_size = length->dwarf64 ? 8 : 4;
+        unit.format.version = header.u16();
+        std::uint8_t type = kUnitCompile;
+        if (unit.format.version >= 5) {
+            type = header.u8();
+            unit.format.address_size = header.u8();
+            unit.abbrev_offset = header.unsigned_of(unit.format.offset_size);
+        } else {
+            unit.abbrev_offset = header.unsigned_of(unit.format.offset_size);
+            unit.format.address_size = header.u8();
+        }
+        unit.first_die = header.offset();
+        // Type units and split units hold no code of their own.
+        if (!header.ok() || unit.format.version < 2 || unit.format.version > 5 ||
+            (type != kUnitCompile && type != kUnitPartial) || unit.first_die > unit.end ||
+            unit.format.address_size == 0 || unit.format.address_size > 8) {
+            continue;
+        }
+        units_.push_back(unit);
+    }
+    for (Unit& unit : units_)
+        read_unit_entry(unit);
+    std::stable_sort(
+        unit_ranges_.begin(), unit_ranges_.end(),
+        [](const UnitRange& a, const UnitRange& b) { return a.range.start < b.range.start; });
+    std::uint64_t highest = 0;
+    for (UnitRange& entry : unit_ranges_) {
+        highest = std::max(highest, entry.range.end);
+        entry.highest_end = highest;
+    }
+}
+
+void Units::read_unit_entry(Unit& unit) {
+    ByteReader reader(sections_.info.first(static_cast<std::size_t>(unit.end)), unit.first_die);
+    const Abbreviation* abbreviation = nullptr;
+    CodeRanges code;
+    std::optional<FormValue> comp_dir;
+    std::optional<FormValue> low_pc;
+    const bool read = read_entry(unit, reader, abbreviation,
+                                 [&](const AttributeSpec& spec, const FormValue& value) {
+                                     code.note(spec, value);
+                                     switch (spec.name) {
+                                         case dw::kAtStmtList:
+                                             unit.stmt_list = value.number;
+                                             break;
+                                         case dw::kAtCompDir:
+                                             comp_dir = value;
+                                             break;
+                                         case dw::kAtStrOffsetsBase:
+                                             unit.str_offsets_base = value.number;
+                                             break;
+                                         case dw::kAtAddrBase:
+                                             unit.addr_base = value.number;
+                                             break;
+                                         case dw::kAtRnglistsBase:
+                                             unit.rnglists_base = value.number;
+                                             break;
+                                         case dw::kAtLowPc:
+                                             low_pc = value;
+                                             break;
+                                         default:
+                                             break;
+                                     }
+                                 });
+    if (!read || abbreviation == nullptr ||
+        (abbreviation->tag != dw::kTagCompileUnit && abbreviation->tag != dw::kTagPartialUnit)) {
+        unit.stmt_list.reset();
+        return;
+    }
+    // Indexed values need the bases, which may come after them in the entry.
+    if (comp_dir)
+        unit.comp_dir = text(unit, *comp_dir);
+    if (low_pc)
+        unit.low_pc = address(unit, *low_pc).value_or(0);
+    const std::size_t index = static_cast<std::size_t>(&unit - units_.data());
+    for (const AddressRange& range : code.resolve(*this, unit))
+        unit_ranges_.push_back(UnitRange{range, index, 0});
+}
+
+std::vector<const Unit*> Units::units_at(std::uint64_t address) const {
+    std::vector<const Unit*> found;
+    auto after = std::upper_bound(
+        unit_ranges_.begin(), unit_ranges_.end(), address,
+        [](std::uint64_t place, const UnitRange& entry) { return place < entry.range.start; });
+    // Ranges may overlap (those of routines the linker dropped start at 0): look back as
+    // long as an earlier range can still reach the address, nearest first.
+    while (after != unit_ranges_.begin() && (after - 1)->highest_end > address) {
+        --after;
+        const Unit* unit = &units_[after->unit];
+        if (address < after->range.end &&
+            std::find(found.begin(), found.end(), unit) == found.end())
+            found.push_back(unit);
+    }
+    return found;
+}
+
+const Unit* Units::unit_holding(std::uint64_t info_offset) const {
+    auto after =
+        std::upper_bound(units_.begin(), units_.end(), info_offset,
+                         [](std::uint64_t place, const Unit& unit) { return place < unit.offset; });
+    if (after == units_.begin())
+        return nullptr;
+    const Unit& unit = *(after - 1);
+    return info_offset >= unit.first_die && info_offset < unit.end ? &unit : nullptr;
+}
+
+const AbbreviationTable& Units::abbreviations(const Unit& unit) {
+    std::unique_ptr<AbbreviationTable>& table = abbreviations_[unit.abbrev_offset];
+    if (!table)
+        table = std::make_unique<AbbreviationTable>(sections_.abbrev, unit.abbrev_offset);
+    return *table;
+}
+
+std::string_view Units::text(const Unit& unit, const FormValue& value) const {
+    switch (value.kind) {
+        case ValueKind::Text:
+            return value.text;
+        case ValueKind::StrOffset:
+            return text_at(sections_.str, value.number);
+        case ValueKind::LineStrOffset:
+            return text_at(sections_.line_str, value.number);
+        case ValueKind::StrIndex: {
+            const std::uint64_t size = unit.format.offset_size;
+            if (value.number > sections_.str_offsets.size() / size)
+                return {};
+            ByteReader entry(sections_.str_offsets, unit.str_offsets_base + value.number * size);
+            const std::uint64_t offset = entry.unsigned_of(size);
+            return entry.ok() ? text_at(sections_.str, offset) : std::string_view();
+        }
+        default:
+            return {};
+    }
+}
+
+std::optional<std::uint64_t> Units::address(const Unit& unit, const FormValue& value) const {
+    if (value.kind == ValueKind::Address)
+        return value.number;
+    if (value.kind != ValueKind::AddressIndex)
+        return std::nullopt;
+    const std::uint64_t size = unit.format.address_size;
+    if (value.number > sections_.addr.size() / size)
+        return std::nullopt;
+    ByteReader entry(sections_.addr, unit.addr_base + value.number * size);
+    const std::uint64_t address = entry.unsigned_of(size);
+    return entry.ok() ? std::optional<std::uint64_t>(address) : std::nullopt;
+}
+
+std::optional<std::uint64_t> Units::reference(const Unit& unit, const FormValue& value) const {
+    if (value.kind == ValueKind::GlobalRef)
+        return value.number;
+    if (value.kind == ValueKind::Reference && value.number < unit.end - unit.offset)
+        return unit.offset + value.number;
+    return std::nullopt;
+}
+
+std::vector<AddressRange> Units::ranges(const Unit& unit, const FormValue& value,
+                                        std::uint64_t base) const {
+    std::vector<AddressRange> found;
+    const std::uint8_t size = unit.format.address_size;
+    const auto add = [&](std::uint64_t start, std::uint64_t end) {
+        if (start < end)
+            found.push_back(AddressRange{start, end});
+    };
+    if (unit.format.version < 5) {
+        if (value.kind != ValueKind::SectionOffset && value.kind != ValueKind::Constant)
+            return found;
+        ByteReader list(sections_.ranges, value.number);
+        while (list.ok() && !list.at_end()) {
+            const std::uint64_t start = list.unsigned_of(size);
+            const std::uint64_t end = list.unsigned_of(size);
+            if (!list.ok() || (start == 0 && end == 0))
+                break;
+            if (start == all_ones(size))
+                base = end;
+            else
+                add(base + start, base + end);
+        }
+        return found;
+    }
+    std::uint64_t offset = value.number;
+    if (value.kind == ValueKind::RangeIndex) {
+        const std::uint64_t entry_size = unit.format.offset_size;
+        if (value.number > sections_.rnglists.size() / entry_size)
+            return found;
+        ByteReader table(sections_.rnglists, unit.rnglists_base + value.number * entry_size);
+        offset = unit.rnglists_base + table.unsigned_of(entry_size);
+        if (!table.ok())
+            return found;
+    } else if (value.kind != ValueKind::SectionOffset) {
+        return found;
+    }
+    const auto indexed = [&](std::uint64_t index) {
+        return address(unit, FormValue{ValueKind::AddressIndex, index, {}}).value_or(0);
+    };
+    ByteReader list(sections_.rnglists, offset);
+    while (list.ok() && !list.at_end()) {
+        const std::uint8_t kind = list.u8();
+        switch (kind) {
+            case 0:  // end_of_list
+                return found;
+            case 1:  // base_addressx
+                base = indexed(list.uleb());
+                break;
+            case 2: {  // startx_endx
+                const std::uint64_t start = indexed(list.uleb());
+                add(start, indexed(list.uleb()));
+                break;
+            }
+            case 3: {  // startx_length
+                const std::uint64_t start = indexed(list.uleb());
+                add(start, start + list.uleb());
+                break;
+            }
+            case 4: {  // offset_pair
+                const std::uint64_t start = list.uleb();
+                add(base + start, base + list.uleb());
+                break;
+            }
+            case 5:  // base_address
+                base = list.unsigned_of(size);
+                break;
+            case 6: {  // start_end
+                const std::uint64_t start = list.unsigned_of(size);
+                add(start, list.unsigned_of(size));
+                break;
+            }
+            case 7: {  // start_length
+                const std::uint64_t start = list.unsigned_of(size);
+                add(start, start + list.uleb());
+                break;
+            }
+            default:
+                return found;
+        }
+    }
+    return found;
+}
+
+void CodeRanges::note(const AttributeSpec& spec, const FormValue& value) {
+    if (spec.name == dw::kAtLowPc)
+        low_ = value;
+    else if (spec.name == dw::kAtHighPc)
+        high_ = value;
+    else if (spec.name == dw::kAtRanges)
+        ranges_ = value;
+}
+
+std::vector<AddressRange> CodeRanges::resolve(const Units& units, const Unit& unit) const {
+    if (ranges_)
+        return units.ranges(unit, *ranges_, unit.low_pc);
+    if (!low_ || !high_)
+        return {};
+    const std::optional<std::uint64_t> low = units.address(unit, *low_);
+    if (!low)
+        return {};
+    // A constant high_pc is the length of the code.
+    const std::optional<std::uint64_t> high =
+        high_->kind == ValueKind::Constant ? std::optional<std::uint64_t>(*low + high_->number)
+                                           : units.address(unit, *high_);
+    if (!high || *high <= *low)
+        return {};
+    return {AddressRange{*low, *high}};
+}
+
+}  // namespace run_front_end::debug_info

@@ -1,0 +1,64 @@
+#include "source_positions.h"
+
+#include <string_view>
+
+#include "demangle.h"
+#include "object_sections.h"
+#include "source_lookup.h"
+
+namespace run_front_end::platform {
+
+ModulePositions::ModulePositions(std::span<const std::uint8_t> file) {
+    const std::optional<debug_info::ObjectDebugData> data = debug_info::find_debug_sections(file);
+    if (!data || data->sections.info.empty())
+        return;
+    link_base_ = data->link_base;
+    lookup_ = std::make_unique<debug_info::SourceLookup>(data->sections);
+}
+
+ModulePositions::~ModulePositions() = default;
+
+void ModulePositions::append_frames(std::vector<StackFrame>& frames, StackFrame frame,
+                                    std::uint64_t link_address) {
+    std::vector<debug_info::SourceFrame> sources;
+    if (lookup_)
+        sources = lookup_->frames_at(link_address);
+    if (sources.empty()) {
+        frames.push_back(std::move(frame));
+        return;
+    }
+    // The inlined routines: named by the debug data, at the same address, with no start of
+    // their own.
+    for (std::size_t i = 0; i + 1 < sources.size(); ++i) {
+        StackFrame inlined;
+        inlined.address = frame.address;
+        inlined.symbol =
+            sources[i].mangled ? routine_name(sources[i].routine.c_str()) : sources[i].routine;
+        inlined.file = std::move(sources[i].file);
+        inlined.line = sources[i].line;
+        inlined.column = sources[i].column;
+        inlined.inlined = true;
+        frames.push_back(std::move(inlined));
+    }
+    // The routine that holds the code keeps the symbol table's name when it has one.
+    debug_info::SourceFrame& outer = sources.back();
+    if (frame.symbol.empty() && !outer.routine.empty())
+        frame.symbol = outer.mangled ? routine_name(outer.routine.c_str()) : outer.routine;
+    frame.file = std::move(outer.file);
+    frame.line = outer.line;
+    frame.column = outer.column;
+    frames.push_back(std::move(frame));
+}
+
+std::string routine_name(const char* symbol) {
+    std::string name = demangle_symbol(symbol);
+    constexpr std::string_view kClone = " [clone ";
+    for (;;) {
+        const std::size_t at = name.rfind(kClone);
+        if (at == std::string::npos || name.find(']', at) != name.size() - 1)
+            return name;
+        name.erase(at);
+    }
+}
+
+}  // namespace run_front_end::platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform.h"
+
+namespace run_front_end::debug_info {
+class SourceLookup;
+}
+
+namespace run_front_end::platform {
+
+// The source positions of one loaded executable file (the program or a library), from the
+// DWARF data in its file. Both back ends make one per file the first time a frame of that
+// file needs it, and keep it.
+class ModulePositions {
+  public:
+    // `file` is the whole file's bytes, which must outlive this object. A file without
+    // debug data (stripped, or of no known kind) gives no positions.
+    explicit ModulePositions(std::span<const std::uint8_t> file);
+    ~ModulePositions();
+    ModulePositions(const ModulePositions&) = delete;
+    ModulePositions& operator=(const ModulePositions&) = delete;
+
+    // The base the file's addresses are linked for: the preferred image base of a PE
+    // file, 0 for ELF.
+    std::uint64_t link_base() const { return link_base_; }
+
+    // Appends `frame` to `frames`, with its position, preceded by one frame for each
+    // routine inlined at its address (innermost first, each at its own position).
+    // `link_address` is the frame's address minus one (inside the call) as linked.
+    void append_frames(std::vector<StackFrame>& frames, StackFrame frame,
+                       std::uint64_t link_address);
+
+  private:
+    std::unique_ptr<debug_info::SourceLookup> lookup_;
+    std::uint64_t link_base_ = 0;
+};
+
+// A demangled routine name without the suffixes that the compiler adds to the copies it
+// makes of a routine, such as " [clone .cold]" or " [clone .isra.0]".
+std::string routine_name(const char* symbol);
+
+}  // namespace run_front_end::platform

@@ -1,0 +1,6 @@
+// The inline-chain fixture with DWARF 5 debug data (the build compiles this file so).
+// clang-format off
+#include "inline_chain_fixture.h"
+#define INLINE_CHAIN_NAMESPACE inline_chain_dwarf5
+#include "inline_chain_fixture.inc"
+// clang-format on

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the debug_info fuzz target (fuzz/debug_info_fuzz.cpp).
+
+Compiles a small program with two levels of inlined calls with g++, once with DWARF 4 and
+once with DWARF 5, and writes for each:
+
+  <version>-file      the linked executable, as the target's whole-file input
+  <version>-sections  its DWARF sections in the target's section layout: a byte of flags
+                      (one bit per section present, in the order of SECTIONS), each present
+                      section as a two-byte little-endian length and its bytes, then the
+                      addresses of the program's routines as 8-byte little-endian values
+
+Usage:
+  python3 tools/make_debug_info_corpus.py [--out DIR]
+"""
+
+from __future__ import annotations
+
+import argparse
+import struct
+import subprocess
+import tempfile
+from pathlib import Path
+
+REPO_ROOT = Path(__file__).resolve().parent.parent
+DEFAULT_OUT = REPO_ROOT / "fuzz" / "corpus" / "debug_info_fuzz"
+
+# Must match the order of the slots in fuzz/debug_info_fuzz.cpp.
+SECTIONS = [".debug_info", ".debug_abbrev", ".debug_line", ".debug_line_str", ".debug_str",
+            ".debug_str_offsets", ".debug_addr", ".debug_ranges", ".debug_rnglists"]
+
+PROGRAM = r"""
+static int depth;
+[[gnu::noinline]] int leaf(int x) { depth += x; return depth; }
+[[gnu::always_inline]] inline int inner(int x) { return leaf(x) + 1; }
+[[gnu::always_inline]] inline int middle(int x) { return inner(x * 2) + 2; }
+namespace space { [[gnu::noinline]] int outer(int x) { return middle(x) + 3; } }
+int main(int argc, char**) { return space::outer(argc); }
+"""
+
+
+def section_bytes(executable: Path, name: str, work: Path) -> bytes | None:
+    out = work / "section.bin"
+    result = subprocess.run(["objcopy", "-O", "binary", f"--only-section={name}",
+                             "--set-section-flags", f"{name}=alloc", str(executable), str(out)],
+                            capture_output=True)
+    if result.returncode != 0 or not out.exists() or out.stat().st_size == 0:
+        return None
+    return out.read_bytes()
+
+
+def routine_addresses(executable: Path) -> list[int]:
+    listing = subprocess.run(["nm", "--defined-only", str(executable)], capture_output=True,
+                             text=True, check=True).stdout
+    found = []
+    for line in listing.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in "tT":
+            found.append(int(parts[0], 16) + 1)
+    return sorted(found)[:16]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", type=Path, default=DEFAULT_OUT)
+    args = parser.parse_args()
+    args.out.mkdir(parents=True, exist_ok=True)
+    with tempfile.TemporaryDirectory() as directory:
+        work = Path(directory)
+        source = work / "chain.cpp"
+        source.write_text(PROGRAM)
+        for version in (4, 5):
+            executable = work / f"chain{version}"
+            subprocess.run(["g++", "-O2", f"-gdwarf-{version}", "-no-pie",
+                            f"-fdebug-prefix-map={work}=", str(source), "-o", str(executable)],
+                           check=True)
+            (args.out / f"dwarf{version}-file").write_bytes(executable.read_bytes())
+            flags = 0
+            body = b""
+            for index, name in enumerate(SECTIONS):
+                data = section_bytes(executable, name, work)
+                if index < 8 and data is None:
+                    continue
+                data = (data or b"")[:0xFFFF]
+                if index < 8:
+                    flags |= 1 << index
+                body += struct.pack("<H", len(data)) + data
+            addresses = b"".join(struct.pack("<Q", a) for a in routine_addresses(executable))
+            (args.out / f"dwarf{version}-sections").write_bytes(bytes([flags]) + body + addresses)
+    return 0
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())
