@@ -327,8 +327,10 @@ std::string_view debug_text(const Hooked&) {
     return "hooked";
 }
 
-// Throws when made, to leave a variant without a value.
+// Throws when made, to leave a variant without a value (the text member keeps the standard
+// library from making it aside first, as it may for a trivially copyable type).
 struct Throwing {
+    std::string text;
     Throwing() { throw std::runtime_error("no"); }
 };
 std::string_view debug_text(const Throwing&) {
