@@ -98,7 +98,7 @@ bool holds(const Left& left, const Right& right) {
 template <typename T>
 concept message_text = std::convertible_to<const T&, std::string_view>;
 
-// Whether the arguments after the check's place make one of its two forms.
+// Whether the arguments make one of the two forms of a comparison check.
 template <typename... Arguments>
 constexpr bool is_check_form() {
     if constexpr (sizeof...(Arguments) == 2)

@@ -9,8 +9,9 @@
 //   TEST_IGNORED(name) { ... }             skipped unless --ignored or --include-ignored
 //   TEST_IGNORED(name, "why") { ... }      ... with a reason shown beside it
 //
-// Each marking defines the function and its attributes; a table of descriptors then lists
-// the tests in ascending order of their names with REGISTERED_TEST.
+// Each marking defines the function, its attributes and its place; a table of descriptors
+// then lists the tests in ascending order of their names with DECLARED_TEST (or with
+// REGISTERED_TEST and a place given by hand).
 
 #include <array>
 #include <cstddef>
@@ -139,7 +140,7 @@ constexpr TestDescriptor registered_test(std::string_view name, const TestAttrib
     ::run_front_end::registered_test(#name, name##_attributes, ::run_front_end::runner_of<name>(), \
                                      kind, source_path, line, column)
 
-// The same at the place the marking recorded, for a marking with the name on its own line:
+// The same at the place the marking recorded, for a name that follows its marking's "(":
 //   DECLARED_TEST(name)                     a unit test
 //   DECLARED_TEST(name, kind)               a test of that TestKind
 //   DECLARED_TEST(name, kind, source_path)  ... with the file's path as given
