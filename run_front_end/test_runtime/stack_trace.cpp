@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 11> kFailureRoutines = {
     "run_front_end::raise_failure",
     "run_front_end::abort_on_uncatchable_failure",
     "run_front_end::check_that",
-    "run_front_end::check_equal",
+    "run_front_end::check_comparison",
     "run_front_end::must_exist",
     "run_front_end::CheckedCell",
 };

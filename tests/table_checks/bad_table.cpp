@@ -1,5 +1,6 @@
-// A suite whose table breaks the ordering rule, which must not compile: built with
-// UNSORTED_TABLE (two names out of order) or DUPLICATE_NAME (one name twice).
+// A suite whose table breaks a rule, which must not compile: built with UNSORTED_TABLE (two
+// names out of order), DUPLICATE_NAME (one name twice) or UNLISTED_TEST (a test marked but
+// missing from the table).
 #include "run_front_end/suite_entry.h"
 #include "run_front_end/test_registration.h"
 
@@ -10,6 +11,9 @@ constexpr auto kUnit = run_front_end::TestKind::Unit;
 
 TEST(alpha) {}
 TEST(beta) {}
+#if defined(UNLISTED_TEST)
+TEST(gamma) {}
+#endif
 
 constexpr run_front_end::TestDescriptor bad_tests[] = {
 #if defined(UNSORTED_TABLE)

@@ -2,10 +2,23 @@
 
 // The checks that scenario code uses. A failed check writes the failure report and stops
 // the test's thread; the location is the check's own place in the source.
+//
+//   CHECK(condition)                      "assertion failed: condition"
+//   CHECK_EQ(left, right[, message])      "assertion `left == right` failed[: message]
+//                                            left: {left}
+//                                           right: {right}"
+//   CHECK_NE, CHECK_LT, CHECK_LE, CHECK_GT, CHECK_GE: the same with !=, <, <=, >, >=
+//
+// The values are shown by render_debug. The message is text: anything that converts to
+// std::string_view. Each check also has a prefixed form (RFE_CHECK, RFE_CHECK_EQ, ...).
 
+#include <concepts>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "run_front_end/failure_stop.h"
@@ -19,17 +32,110 @@ inline void check_that(bool condition, std::string_view failure_message,
         raise_failure(std::string(failure_message), where);
 }
 
-// The message of an equality check whose values differ.
-std::string equality_failure_message(std::string_view op, const std::string& left,
-                                     const std::string& right);
+enum class Comparison : unsigned char { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
-template <typename Left, typename Right>
-void check_equal(const Left& left, const Right& right,
-                 std::source_location where = std::source_location::current()) {
-    if (!(left == right)) {
-        raise_failure(equality_failure_message("==", render_debug(left), render_debug(right)),
+// "==", "!=", "<", "<=", ">", ">=".
+std::string_view comparison_operator(Comparison comparison);
+
+// The message of a comparison that does not hold:
+// "assertion `left {op} right` failed[: {message}]\n  left: {left}\n right: {right}".
+std::string comparison_failure_message(Comparison comparison, const std::string& left,
+                                       const std::string& right,
+                                       std::optional<std::string_view> message = std::nullopt);
+
+namespace detail {
+
+// Integers other than bool and the character types, which std::cmp_equal and its kin take.
+template <typename T>
+concept plain_integer = std::is_integral_v<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                        !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
+                        !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+
+// A char array (a string literal) is compared as the text it holds, not by its address.
+template <typename T>
+decltype(auto) comparand(const T& value) {
+    if constexpr (text_array<T>)
+        return as_text(value);
+    else
+        return (value);
+}
+
+template <Comparison Op, typename Left, typename Right>
+bool holds(const Left& left, const Right& right) {
+    if constexpr (plain_integer<Left> && plain_integer<Right>) {
+        // By value, whatever the signedness: CHECK_EQ(items.size(), 2) and CHECK_LT(-1, 1u)
+        // mean what they say.
+        if constexpr (Op == Comparison::Equal)
+            return std::cmp_equal(left, right);
+        else if constexpr (Op == Comparison::NotEqual)
+            return std::cmp_not_equal(left, right);
+        else if constexpr (Op == Comparison::Less)
+            return std::cmp_less(left, right);
+        else if constexpr (Op == Comparison::LessEqual)
+            return std::cmp_less_equal(left, right);
+        else if constexpr (Op == Comparison::Greater)
+            return std::cmp_greater(left, right);
+        else
+            return std::cmp_greater_equal(left, right);
+    } else {
+        const auto& l = comparand(left);
+        const auto& r = comparand(right);
+        if constexpr (Op == Comparison::Equal)
+            return static_cast<bool>(l == r);
+        else if constexpr (Op == Comparison::NotEqual)
+            return static_cast<bool>(l != r);
+        else if constexpr (Op == Comparison::Less)
+            return static_cast<bool>(l < r);
+        else if constexpr (Op == Comparison::LessEqual)
+            return static_cast<bool>(l <= r);
+        else if constexpr (Op == Comparison::Greater)
+            return static_cast<bool>(l > r);
+        else
+            return static_cast<bool>(l >= r);
+    }
+}
+
+template <typename T>
+concept message_text = std::convertible_to<const T&, std::string_view>;
+
+// Whether the arguments make one of the two forms of a comparison check.
+template <typename... Arguments>
+constexpr bool is_check_form() {
+    if constexpr (sizeof...(Arguments) == 2)
+        return true;
+    else if constexpr (sizeof...(Arguments) == 3)
+        return message_text<std::tuple_element_t<2, std::tuple<Arguments...>>>;
+    else
+        return false;
+}
+
+}  // namespace detail
+
+// A comparison check: (left, right) or (left, right, message). The macros below call it.
+template <Comparison Op, typename Left, typename Right>
+void check_comparison(const Left& left, const Right& right,
+                      std::source_location where = std::source_location::current()) {
+    if (!detail::holds<Op>(left, right))
+        raise_failure(comparison_failure_message(Op, render_debug(left), render_debug(right)),
+                      where);
+}
+
+template <Comparison Op, typename Left, typename Right, detail::message_text Message>
+void check_comparison(const Left& left, const Right& right, const Message& message,
+                      std::source_location where = std::source_location::current()) {
+    if (!detail::holds<Op>(left, right)) {
+        raise_failure(comparison_failure_message(Op, render_debug(left), render_debug(right),
+                                                 std::string_view(message)),
                       where);
     }
+}
+
+// Any other call: one message instead of a list of candidates that do not fit.
+template <Comparison Op, typename... Arguments>
+requires(!detail::is_check_form<Arguments...>()) void check_comparison(const Arguments&...) {
+    static_assert(detail::kDependentFalse<Arguments...>,
+                  "a comparison check takes (left, right) or (left, right, message), with a "
+                  "message that converts to std::string_view");
 }
 
 // A required lookup: the found value, or a failure with `message` alone.
@@ -47,13 +153,31 @@ const T& must_exist(const T* found, std::string_view message,
 #define RFE_CHECK(condition) \
     ::run_front_end::check_that(static_cast<bool>(condition), "assertion failed: " #condition)
 
-// An equality check: the actual value on the left, the expected value on the right.
-#define RFE_CHECK_EQ(actual, ...) ::run_front_end::check_equal((actual), (__VA_ARGS__))
+// The comparison checks: the actual value on the left, the expected one on the right, and
+// an optional message. The arguments go to the function as they are, so that a braced value
+// with commas in it (Calls{"a", "b"}) stays one argument.
+#define RFE_CHECK_EQ(...) \
+    ::run_front_end::check_comparison<::run_front_end::Comparison::Equal>(__VA_ARGS__)
+#define RFE_CHECK_NE(...) \
+    ::run_front_end::check_comparison<::run_front_end::Comparison::NotEqual>(__VA_ARGS__)
+#define RFE_CHECK_LT(...) \
+    ::run_front_end::check_comparison<::run_front_end::Comparison::Less>(__VA_ARGS__)
+#define RFE_CHECK_LE(...) \
+    ::run_front_end::check_comparison<::run_front_end::Comparison::LessEqual>(__VA_ARGS__)
+#define RFE_CHECK_GT(...) \
+    ::run_front_end::check_comparison<::run_front_end::Comparison::Greater>(__VA_ARGS__)
+#define RFE_CHECK_GE(...) \
+    ::run_front_end::check_comparison<::run_front_end::Comparison::GreaterEqual>(__VA_ARGS__)
 
 // The short forms, unless a suite switched them off (see test_registration.h).
 #ifndef RFE_NO_SHORT_MACROS
 // Spelled out, not forwarded, so that the condition is quoted exactly as written.
 #define CHECK(condition) \
     ::run_front_end::check_that(static_cast<bool>(condition), "assertion failed: " #condition)
-#define CHECK_EQ(actual, ...) ::run_front_end::check_equal((actual), (__VA_ARGS__))
+#define CHECK_EQ(...) RFE_CHECK_EQ(__VA_ARGS__)
+#define CHECK_NE(...) RFE_CHECK_NE(__VA_ARGS__)
+#define CHECK_LT(...) RFE_CHECK_LT(__VA_ARGS__)
+#define CHECK_LE(...) RFE_CHECK_LE(__VA_ARGS__)
+#define CHECK_GT(...) RFE_CHECK_GT(__VA_ARGS__)
+#define CHECK_GE(...) RFE_CHECK_GE(__VA_ARGS__)
 #endif

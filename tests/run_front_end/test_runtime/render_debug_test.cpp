@@ -2,9 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <limits>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "unicode_classes.h"
@@ -279,6 +293,151 @@ TEST(RenderDebugStateTest, StatesRenderAsTheirNamesWithoutQuotes) {
     EXPECT_EQ(render_debug(Light::Red), "Red");
     EXPECT_EQ(render_debug(Light::Green), "Green");
     EXPECT_EQ(render_debug(std::vector<Light>{Light::Green, Light::Red}), "[Green, Red]");
+}
+
+// Types of a suite's own, each with one way of being shown.
+enum class Port : unsigned short { Http = 80 };
+enum class Grade : char { A = 'A' };
+enum Unscoped : int { kMinusTwo = -2 };
+enum class Streamed { On };
+std::ostream& operator<<(std::ostream& out, Streamed) {
+    return out << "Streamed::On";
+}
+
+struct Money {
+    long cents;
+    friend std::ostream& operator<<(std::ostream& out, const Money& money) {
+        return out << money.cents / 100 << "." << money.cents % 100 << " EUR";
+    }
+};
+
+// A range that prints itself: its operator<< is what its author wants to see.
+struct Shelf {
+    std::vector<int> items;
+    auto begin() const { return items.begin(); }
+    auto end() const { return items.end(); }
+    friend std::ostream& operator<<(std::ostream& out, const Shelf& shelf) {
+        return out << "Shelf of " << shelf.items.size();
+    }
+};
+
+// A range with an operator<< and a hook: the hook wins.
+struct Hooked : Shelf {};
+std::string_view debug_text(const Hooked&) {
+    return "hooked";
+}
+
+// Throws when made, to leave a variant without a value (the text member keeps the standard
+// library from making it aside first, as it may for a trivially copyable type).
+struct Throwing {
+    std::string text;
+    Throwing() { throw std::runtime_error("no"); }
+};
+std::string_view debug_text(const Throwing&) {
+    return "Throwing";
+}
+
+std::variant<int, Throwing> valueless_variant() {
+    std::variant<int, Throwing> value;
+    try {
+        value.emplace<Throwing>();
+    } catch (const std::runtime_error&) {
+    }
+    return value;
+}
+
+struct RenderCase {
+    const char* what;
+    std::string rendered;
+    std::string expected;
+};
+
+TEST(RenderDebugValueTest, EveryTypeFamilyRendersAsTabulated) {
+    const char text_buffer[8] = "ab\0cd";
+    const char unterminated[2] = {'h', 'i'};
+    const char* no_text = nullptr;
+    int* no_int = nullptr;
+    const RenderCase cases[] = {
+        {"integers, in decimal, of every width and signedness",
+         render_debug(std::numeric_limits<std::int8_t>::min()) + " " +
+             render_debug(std::numeric_limits<std::uint8_t>::max()) + " " +
+             render_debug(std::int16_t{-300}) + " " + render_debug(std::uint16_t{65535}) + " " +
+             render_debug(2 + 2) + " " + render_debug(std::numeric_limits<std::int64_t>::min()) +
+             " " + render_debug(std::numeric_limits<std::uint64_t>::max()) + " " +
+             render_debug(std::size_t{0}),
+         "-128 255 -300 65535 4 -9223372036854775808 18446744073709551615 0"},
+        {"bool", render_debug(true) + " " + render_debug(false), "true false"},
+        {"characters: quoted, with the escapes of texts but for the quotes",
+         render_debug('a') + render_debug('\'') + render_debug('"') + render_debug('\\') +
+             render_debug('\0') + render_debug('\t') + render_debug('\x7f') +
+             render_debug(static_cast<char>(0xE9)),
+         R"('a''\'''"''\\''\0''\t''\u{7f}''\xe9')"},
+        {"wide characters: code points, copied or escaped as in texts",
+         render_debug(U'\u00e9') + render_debug(U'\u0301') + render_debug(char16_t{0xD800}) +
+             render_debug(L'w') + render_debug(u8'x') +
+             render_debug(static_cast<char32_t>(0x110000)),
+         "'\xc3\xa9''\\u{301}''\\u{d800}''w''x''\\u{110000}'"},
+        {"floating point: the shortest decimal that reads back",
+         render_debug(0.1 + 0.2) + " " + render_debug(0.3) + " " + render_debug(1.0) + " " +
+             render_debug(-0.0) + " " + render_debug(123.456) + " " + render_debug(1e15) + " " +
+             render_debug(1e16) + " " + render_debug(0.0001) + " " + render_debug(0.00001) + " " +
+             render_debug(-1.5e-7) + " " + render_debug(0.1f) + " " + render_debug(16777216.0f) +
+             " " + render_debug(0.1L) + " " + render_debug(std::numeric_limits<double>::max()) +
+             " " + render_debug(std::numeric_limits<double>::denorm_min()),
+         "0.30000000000000004 0.3 1.0 -0.0 123.456 1000000000000000.0 1e16 0.0001 1e-5 -1.5e-7 "
+         "0.1 16777216.0 0.1 1.7976931348623157e308 5e-324"},
+        {"floating point without a number",
+         render_debug(std::numeric_limits<double>::infinity()) + " " +
+             render_debug(-std::numeric_limits<float>::infinity()) + " " +
+             render_debug(std::nan("")),
+         "inf -inf NaN"},
+        {"enumerations: the hook, a scoped one's operator<<, else the underlying number",
+         render_debug(Light::Red) + " " + render_debug(Streamed::On) + " " +
+             render_debug(Port::Http) + " " + render_debug(Grade::A) + " " +
+             render_debug(kMinusTwo),
+         "Red Streamed::On 80 65 -2"},
+        {"pointers: the address in hexadecimal; null pointers",
+         render_debug(reinterpret_cast<const int*>(std::uintptr_t{0x7ffd5a1c})) + " " +
+             render_debug(no_int) + " " + render_debug(nullptr),
+         "0x7ffd5a1c nullptr nullptr"},
+        {"texts: std::string, std::string_view, char pointers and arrays",
+         render_debug(std::string("a\"b")) + render_debug(std::string_view("sv")) +
+             render_debug(static_cast<const char*>("ptr")) + render_debug(text_buffer) +
+             render_debug(unterminated) + render_debug(no_text),
+         R"("a\"b""sv""ptr""ab""hi"nullptr)"},
+        {"std::optional: the value, or nullopt",
+         render_debug(std::optional<int>(3)) + " " + render_debug(std::optional<int>()) + " " +
+             render_debug(std::optional<std::string>("x")),
+         "3 nullopt \"x\""},
+        {"std::pair and std::tuple",
+         render_debug(std::pair<int, std::string>(1, "a")) + " " + render_debug(std::tuple<>()) +
+             " " + render_debug(std::tuple<int, double, bool>(1, 2.5, false)),
+         "(1, \"a\") () (1, 2.5, false)"},
+        {"std::variant: the held alternative",
+         render_debug(std::variant<int, std::string>("v")) + " " +
+             render_debug(std::variant<int, std::string>(4)) + " " +
+             render_debug(std::variant<std::monostate, int>()) + " " +
+             render_debug(valueless_variant()),
+         "\"v\" 4 monostate valueless"},
+        {"ranges: the list form",
+         render_debug(std::vector<int>{}) + render_debug(std::set<int>{3, 1}) +
+             render_debug(std::array<char, 2>{'x', 'y'}) + render_debug(std::deque<bool>{true}) +
+             render_debug(std::vector<std::vector<int>>{{1, 2}, {}}) +
+             render_debug(std::vector<std::pair<int, int>>{{1, 2}}),
+         "[][1, 3]['x', 'y'][true][[1, 2], []][(1, 2)]"},
+        {"key/value ranges",
+         render_debug(std::map<std::string, int>{{"b", 2}, {"a", 1}}) + " " +
+             render_debug(std::map<int, int>{}) + " " +
+             render_debug(std::unordered_map<int, std::optional<int>>{{1, std::nullopt}}) + " " +
+             render_debug(std::multimap<int, char>{{1, 'a'}, {1, 'b'}}),
+         "{\"a\": 1, \"b\": 2} {} {1: nullopt} {1: 'a', 1: 'b'}"},
+        {"operator<<, also before a type's range form; the hook before both",
+         render_debug(Money{1250}) + " " + render_debug(Shelf{{1, 2}}) + " " +
+             render_debug(Hooked{}) + " " + render_debug(std::vector<Money>{{5}}),
+         "12.50 EUR Shelf of 2 hooked [0.5 EUR]"},
+    };
+    for (const RenderCase& c : cases)
+        EXPECT_EQ(c.rendered, c.expected) << c.what;
 }
 
 }  // namespace

@@ -163,8 +163,9 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
              kRunner + "\n"},
         {"check helpers are failure routines, also with a result type before the name",
          join({kFailurePath,
-               {named("void run_front_end::check_equal<dashboard::CardRefreshState, "
-                      "dashboard::CardRefreshState>(dashboard::CardRefreshState const&, "
+               {named("void run_front_end::check_comparison<(run_front_end::Comparison)0, "
+                      "dashboard::CardRefreshState, dashboard::CardRefreshState>("
+                      "dashboard::CardRefreshState const&, "
                       "dashboard::CardRefreshState const&, std::source_location)"),
                 named("run_front_end::check_that(bool, std::basic_string_view<char, "
                       "std::char_traits<char> >, std::source_location)"),

@@ -1,0 +1,42 @@
+// A suite whose checks are written wrongly, which must not compile, each with one message
+// that says what is wrong: built with WRONG_ARGUMENT_COUNT (a comparison check with one value
+// or four arguments), MESSAGE_NOT_TEXT (a message that is no text) or NO_RENDERING (values
+// of a type that has no rendering). Built with none of them it is a suite of good checks.
+#include <string>
+#include <vector>
+
+#include "run_front_end/checks.h"
+#include "run_front_end/suite_entry.h"
+#include "run_front_end/test_registration.h"
+
+namespace {
+
+// Comparable, but nothing says how to show it.
+struct Opaque {
+    int value = 0;
+    bool operator==(const Opaque&) const = default;
+};
+
+TEST(checks) {
+#if defined(WRONG_ARGUMENT_COUNT)
+    CHECK_EQ(1);
+    CHECK_NE(1, 2, "a message", "and one more");
+#elif defined(MESSAGE_NOT_TEXT)
+    CHECK_LT(1, 2, 3);
+#elif defined(NO_RENDERING)
+    CHECK_EQ(std::vector<Opaque>{}, std::vector<Opaque>{});
+#else
+    CHECK_EQ(std::vector<int>{1, 2}, std::vector<int>{1, 2}, "a braced value with commas");
+    CHECK_NE(1, 2, std::string("a message held in a string"));
+#endif
+}
+
+constexpr run_front_end::TestDescriptor tests[] = {
+    DECLARED_TEST(checks),
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    run_front_end::run_static_suite(argc, argv, tests);
+}

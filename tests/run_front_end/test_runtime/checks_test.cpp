@@ -1,0 +1,118 @@
+#include "run_front_end/checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace run_front_end {
+namespace {
+
+// The message a check stopped with, or nothing when it held.
+std::optional<std::string> failure_of(const std::function<void()>& check) {
+    try {
+        check();
+    } catch (const FailureStop& stop) {
+        return stop.message;
+    }
+    return std::nullopt;
+}
+
+struct CheckCase {
+    const char* what;
+    std::function<void()> check;
+    std::optional<std::string> message;  // nothing: the check holds
+};
+
+TEST(ChecksTest, EveryCheckKindStopsWithItsExactMessage) {
+    const std::string held_message = "held in a string";
+    const CheckCase cases[] = {
+        {"CHECK", [] { RFE_CHECK(1 + 1 == 3); }, "assertion failed: 1 + 1 == 3"},
+        {"CHECK_EQ", [] { RFE_CHECK_EQ(2 + 2, 5); },
+         "assertion `left == right` failed\n  left: 4\n right: 5"},
+        {"CHECK_EQ with a message",
+         [] { RFE_CHECK_EQ(std::string("a"), std::string("b"), "names differ"); },
+         "assertion `left == right` failed: names differ\n  left: \"a\"\n right: \"b\""},
+        {"CHECK_EQ of floating point", [] { RFE_CHECK_EQ(0.1 + 0.2, 0.3); },
+         "assertion `left == right` failed\n  left: 0.30000000000000004\n right: 0.3"},
+        {"CHECK_NE", [] { RFE_CHECK_NE(3, 3); },
+         "assertion `left != right` failed\n  left: 3\n right: 3"},
+        {"CHECK_NE with a message in a std::string",
+         [&] { RFE_CHECK_NE(true, true, held_message); },
+         "assertion `left != right` failed: held in a string\n  left: true\n right: true"},
+        {"CHECK_LT", [] { RFE_CHECK_LT(5, 3); },
+         "assertion `left < right` failed\n  left: 5\n right: 3"},
+        {"CHECK_LT with a message", [] { RFE_CHECK_LT(3, 3, std::string_view("strictly")); },
+         "assertion `left < right` failed: strictly\n  left: 3\n right: 3"},
+        {"CHECK_LE", [] { RFE_CHECK_LE(5, 3); },
+         "assertion `left <= right` failed\n  left: 5\n right: 3"},
+        {"CHECK_LE with a message", [] { RFE_CHECK_LE('b', 'a', "order"); },
+         "assertion `left <= right` failed: order\n  left: 'b'\n right: 'a'"},
+        {"CHECK_GT", [] { RFE_CHECK_GT(3, 3); },
+         "assertion `left > right` failed\n  left: 3\n right: 3"},
+        {"CHECK_GT with a message", [] { RFE_CHECK_GT(1.5, 2.0, "bigger"); },
+         "assertion `left > right` failed: bigger\n  left: 1.5\n right: 2.0"},
+        {"CHECK_GE", [] { RFE_CHECK_GE(3, 5); },
+         "assertion `left >= right` failed\n  left: 3\n right: 5"},
+        {"CHECK_GE with an empty message", [] { RFE_CHECK_GE(3u, 5u, ""); },
+         "assertion `left >= right` failed: \n  left: 3\n right: 5"},
+        {"a braced value with commas is one argument, also before a message",
+         [] {
+             RFE_CHECK_EQ(std::vector<int>{1}, std::vector<int>{1, 2}, "lists");
+         },
+         "assertion `left == right` failed: lists\n  left: [1]\n right: [1, 2]"},
+        {"a map renders as key/value pairs",
+         [] {
+             RFE_CHECK_EQ((std::map<int, bool>{{1, true}}), (std::map<int, bool>{}));
+         },
+         "assertion `left == right` failed\n  left: {1: true}\n right: {}"},
+        {"CHECK_EQ that holds", [] { RFE_CHECK_EQ(2 + 2, 4, "never shown"); }, std::nullopt},
+        {"CHECK_GE that holds by equality", [] { RFE_CHECK_GE(2.5, 2.5); }, std::nullopt},
+    };
+    for (const CheckCase& c : cases)
+        EXPECT_EQ(failure_of(c.check), c.message) << c.what;
+}
+
+TEST(ChecksTest, IntegersCompareByValueWhateverTheirSignedness) {
+    const std::vector<int> items = {1, 2};
+    const CheckCase cases[] = {
+        {"a size and an int", [&] { RFE_CHECK_EQ(items.size(), 2); }, std::nullopt},
+        {"-1 is less than 1u", [] { RFE_CHECK_LT(-1, 1u); }, std::nullopt},
+        {"-1 is not equal to the largest unsigned value",
+         [] { RFE_CHECK_NE(-1, static_cast<unsigned>(-1)); }, std::nullopt},
+        {"-1 is not greater than 1u", [] { RFE_CHECK_GT(-1, 1u); },
+         "assertion `left > right` failed\n  left: -1\n right: 1"},
+    };
+    for (const CheckCase& c : cases)
+        EXPECT_EQ(failure_of(c.check), c.message) << c.what;
+}
+
+TEST(ChecksTest, StringLiteralsCompareAsTexts) {
+    const char held[] = "same";
+    EXPECT_EQ(failure_of([&] { RFE_CHECK_EQ(held, "same"); }), std::nullopt);
+    EXPECT_EQ(failure_of([] { RFE_CHECK_EQ("same", std::string("same")); }), std::nullopt);
+    EXPECT_EQ(failure_of([&] { RFE_CHECK_NE(held, "same"); }),
+              "assertion `left != right` failed\n  left: \"same\"\n right: \"same\"");
+}
+
+TEST(ChecksTest, AFailedCheckStopsAtItsOwnPlace) {
+    std::uint32_t line = 0;
+    try {
+        line = __LINE__ + 1;
+        RFE_CHECK_LE(2, 1, "here");
+    } catch (const FailureStop& stop) {
+        EXPECT_EQ(stop.location.line, line);
+        EXPECT_EQ(stop.location.column, 9u);  // the check's first character
+        EXPECT_TRUE(stop.location.file.ends_with("checks_test.cpp")) << stop.location.file;
+        return;
+    }
+    FAIL() << "the check did not stop";
+}
+
+}  // namespace
+}  // namespace run_front_end
