@@ -79,6 +79,9 @@ before comparing. These are the only rules; nothing else is normalised:
       and the frames after the last one whose "at" line names a file under
       "crates\" or "tests\" (those of the thread's start, the C and C++
       libraries and the system) are replaced by the single line "<FRAMES BELOW>".
+      The line and column of an "at" line in the harness's own sources move with
+      every edit of them, so they are masked too:
+        "at run_front_end\test_runtime\stack_trace.cpp:311:54" -> "at run_front_end\test_runtime\stack_trace.cpp:<LINE>"
   (d) only for a case with "normalise_seed": true, clock-based shuffle seeds:
         "shuffle seed: 1234"     -> "shuffle seed: <SEED>"
         '"shuffle_seed": 1234'   -> '"shuffle_seed": <SEED>'
@@ -201,6 +204,7 @@ def _collapse_frames(text: str) -> str:
 
 _FRAME_ADDRESS = re.compile(r"^(\s*\d+: )0x[0-9a-f]+ - ")
 _TEST_POSITION = re.compile(r"^\s+at (?:crates|tests)[\\/]")
+_HARNESS_POSITION = re.compile(r"^(\s+at run_front_end[\\/][^:]*):\d+(?::\d+)?")
 
 
 def _mask_frames(text: str) -> str:
@@ -224,7 +228,7 @@ def _mask_frames(text: str) -> str:
             if addressed and last_test is not None and n > last_test:
                 out.append("<FRAMES BELOW>" + _split_ending(frames[-1])[1])
                 break
-            out.append(_FRAME_ADDRESS.sub(r"\1<ADDR> - ", line))
+            out.append(_HARNESS_POSITION.sub(r"\1:<LINE>", _FRAME_ADDRESS.sub(r"\1<ADDR> - ", line)))
         i = end
     return "".join(out)
 
