@@ -52,14 +52,14 @@ TEST(adding_the_same_item_twice_adds_up) {
     Cart cart;
     cart.add("A-1", 1, 250);
     cart.add("A-1", 2, 250);
-    CHECK(cart.line_count() == 1);
-    CHECK(cart.quantity_of("A-1") == 3);
+    CHECK_EQ(cart.line_count(), 1);
+    CHECK_EQ(cart.quantity_of("A-1"), 3, "quantity of A-1");
 }
 
 TEST(cart_starts_empty) {
     Cart cart;
-    CHECK(cart.line_count() == 0);
-    CHECK(cart.total_cents() == 0);
+    CHECK_EQ(cart.line_count(), 0);
+    CHECK_EQ(cart.total_cents(), 0);
 }
 
 TEST_IGNORED(checkout_needs_a_payment_service, "no payment service here") {
@@ -71,8 +71,8 @@ TEST(removing_an_item_drops_its_line) {
     cart.add("A-1", 1, 250);
     cart.add("B-2", 1, 100);
     cart.remove("A-1");
-    CHECK(cart.line_count() == 1);
-    CHECK(cart.quantity_of("A-1") == 0);
+    CHECK_EQ(cart.line_count(), 1);
+    CHECK_LT(cart.quantity_of("A-1"), 1);
 }
 
 // Its helper thread's output belongs to this test: captured with it, shown only when it fails.
@@ -88,7 +88,7 @@ TEST(totals_are_counted_on_a_helper_thread) {
         std::cout << "helper thread: total " << total << " ... ignored\n";
     });
     helper.join();
-    CHECK_EQ(std::to_string(total), std::string("600"));
+    CHECK_EQ(total, 600, "the total of two lines");
     CHECK(std::getenv("CART_TESTS_FAIL_ON_PURPOSE") == nullptr);
 }
 
