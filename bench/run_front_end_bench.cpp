@@ -441,9 +441,16 @@ void measure_output_heavy_tests(const SuiteCommand& ours) {
         const int status = fails ? kFailedRunStatus : 0;
         Ratios ratios;
         long peak_kib = 0;
+        // A failed run ends before it could report its own time: whole processes are compared.
+        const auto command = [&](const std::vector<std::string>& arguments) {
+            std::vector<std::string> full = ours(kind, 1, arguments);
+            if (fails)
+                std::replace(full.begin(), full.end(), std::string(kReportFd), std::string("-1"));
+            return full;
+        };
         for (int pair = 0; pair < kPrintPairs; ++pair) {
-            const ChildRun captured = run_child(ours(kind, 1, {}), status);
-            const ChildRun uncaptured = run_child(ours(kind, 1, {"--nocapture"}), status);
+            const ChildRun captured = run_child(command({}), status);
+            const ChildRun uncaptured = run_child(command({"--nocapture"}), status);
             ratios.add(captured.process_wall_us, uncaptured.process_wall_us);
             peak_kib = std::max(peak_kib, captured.peak_kib);
         }
