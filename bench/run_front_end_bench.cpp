@@ -309,6 +309,9 @@ ChildRun run_child(std::vector<std::string> arguments, int expected_status = 0) 
         const int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0)
             _exit(127);
+        // A run that fails on purpose reports its failure on standard error: not the reader's.
+        if (expected_status != 0 && dup2(null_fd, STDERR_FILENO) < 0)
+            _exit(127);
         close(null_fd);
         execv(child_argv[0], child_argv.data());
         _exit(127);

@@ -4,8 +4,9 @@
 //
 // (under Wine: `wine run_front_end_bench_windows.exe > /dev/null`; bench/run.sh does that).
 // The front end reads the program's command line itself, so the thread count reaches each
-// run through TESTRUN_THREADS, and this program takes its one setting from the environment:
-// BENCH_NATIVE_FLOOR_US, the native Linux floor's cost per test in microseconds.
+// run through TESTRUN_THREADS, and this program takes its settings from the environment:
+// BENCH_NATIVE_FLOOR_US, the native Linux floor's cost per test in microseconds, and
+// BENCH_PAIRS, the number of pairs (default 15; under Wine each pair takes seconds).
 // For 1 and 2 threads it alternates, 15 times each (A B A B ...): A, a run of 10,000 tests
 // that return at once through run_static_suite, exactly as a suite's entry point runs them;
 // B, the floor: bare threads made with CreateThread and the workers' 2 MiB stack reservation,
@@ -33,7 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kTests = 10'000;
-constexpr int kPairs = 15;
+constexpr int kDefaultPairs = 15;
 constexpr SIZE_T kStackSize = 2 * 1024 * 1024;
 constexpr double kTarget = 1.2;
 
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
     std::optional<double> native_floor_us;
     if (const char* native = std::getenv("BENCH_NATIVE_FLOOR_US"))
         native_floor_us = std::strtod(native, nullptr);
+    int pairs = kDefaultPairs;
+    if (const char* wanted = std::getenv("BENCH_PAIRS"))
+        pairs = std::max(1, std::atoi(wanted));
     const std::optional<std::string> wine = wine_version();
     std::fprintf(stderr, "Windows build: %s\n",
                  wine ? ("under Wine " + *wine + ", not on Windows itself").c_str() : "on Windows");
@@ -148,7 +152,7 @@ int main(int argc, char** argv) {
     const TrivialSuite suite;
     for (const int threads : {1, 2}) {
         std::vector<double> runs, floors, ratios;
-        for (int pair = 0; pair < kPairs; ++pair) {
+        for (int pair = 0; pair < pairs; ++pair) {
             runs.push_back(suite.run_us(threads, argv));
             floors.push_back(floor_us(threads));
             ratios.push_back(runs.back() / floors.back());
@@ -160,7 +164,7 @@ int main(int argc, char** argv) {
                      "%d pairs; target <= %.2f: %s\n",
                      kTests, threads, threads, median(runs) / 1000.0, median(floors) / 1000.0,
                      ratio, *std::min_element(ratios.begin(), ratios.end()),
-                     *std::max_element(ratios.begin(), ratios.end()), kPairs, kTarget,
+                     *std::max_element(ratios.begin(), ratios.end()), pairs, kTarget,
                      ratio <= kTarget ? "met" : "MISSED");
         const double floor_per_test = median(floors) / static_cast<double>(kTests);
         std::fprintf(stderr, "    the floor costs %.1f us a test", floor_per_test);
