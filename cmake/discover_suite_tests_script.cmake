@@ -2,6 +2,21 @@
 # include file that registers them. Variables: TEST_EXECUTABLE, TEST_EMULATOR (may be
 # empty), TEST_PREFIX, TEST_TIMEOUT, TEST_LABELS, CTEST_FILE.
 
+# Takes the first line off the text in the variable `text_var` into `line_var`. By position,
+# never as a CMake list, so that no character of a name (a semicolon, a bracket) is read as
+# list syntax.
+macro(take_first_line text_var line_var)
+    string(FIND "${${text_var}}" "\n" _line_end)
+    if(_line_end EQUAL -1)
+        set(${line_var} "${${text_var}}")
+        set(${text_var} "")
+    else()
+        string(SUBSTRING "${${text_var}}" 0 ${_line_end} ${line_var})
+        math(EXPR _rest_start "${_line_end} + 1")
+        string(SUBSTRING "${${text_var}}" ${_rest_start} -1 ${text_var})
+    endif()
+endmacro()
+
 # The listings go to files, not pipes: an emulator's helper processes (Wine's server) may
 # outlive the listing and would hold pipes open.
 function(list_tests out_var)
@@ -24,22 +39,12 @@ function(list_tests out_var)
 endfunction()
 
 # The names of the "{name}: test" and "{name}: benchmark" lines of a listing, one a line (a
-# name may hold ": " itself). Lines are taken
-# one at a time by position, never as a CMake list, so that no character of a name (a
-# semicolon, a bracket) is read as list syntax.
+# name may hold ": " itself).
 function(listed_names listing out_var)
     set(names "")
     set(separator "")
     while(NOT listing STREQUAL "")
-        string(FIND "${listing}" "\n" end)
-        if(end EQUAL -1)
-            set(line "${listing}")
-            set(listing "")
-        else()
-            string(SUBSTRING "${listing}" 0 ${end} line)
-            math(EXPR rest "${end} + 1")
-            string(SUBSTRING "${listing}" ${rest} -1 listing)
-        endif()
+        take_first_line(listing line)
         string(REGEX REPLACE "\r$" "" line "${line}")
         if(line MATCHES "^(.*): (test|benchmark)$")
             string(APPEND names "${separator}${CMAKE_MATCH_1}")
@@ -86,15 +91,7 @@ endfunction()
 
 set(script "# Written by discover_suite_tests from the listing of ${TEST_EXECUTABLE}.\n")
 while(NOT names STREQUAL "")
-    string(FIND "${names}" "\n" end)
-    if(end EQUAL -1)
-        set(name "${names}")
-        set(names "")
-    else()
-        string(SUBSTRING "${names}" 0 ${end} name)
-        math(EXPR rest "${end} + 1")
-        string(SUBSTRING "${names}" ${rest} -1 names)
-    endif()
+    take_first_line(names name)
     bracket("${TEST_PREFIX}${name}" test_name)
     bracket("${name}" exact_name)
     string(APPEND script
