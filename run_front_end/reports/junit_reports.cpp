@@ -83,9 +83,14 @@ IoStatus JunitReportWriter::test_running_long(const TestDescriptor&) {
 
 IoStatus JunitReportWriter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                           const std::optional<Duration>& exec_time,
-                                          std::string_view captured_output, const RunTally&) {
-    results_.push_back(
-        Result{test, outcome, exec_time.value_or(Duration{}), std::string(captured_output)});
+                                          std::string_view captured_output, const RunTally& tally) {
+    // Only what the document will show is kept: a passed test's output is shown only with
+    // --show-output, and a test that prints much must not be held twice for nothing.
+    const bool shown = outcome.kind == TestOutcome::Failed ||
+                       outcome.kind == TestOutcome::FailedWithMessage ||
+                       (outcome.kind == TestOutcome::Passed && tally.show_output);
+    results_.push_back(Result{test, outcome, exec_time.value_or(Duration{}),
+                              shown ? std::string(captured_output) : std::string()});
     return IoStatus::success();
 }
 
