@@ -16,14 +16,14 @@ AbbreviationTable::AbbreviationTable(Bytes abbrev_section, std::uint64_t offset)
         abbreviation.tag = reader.uleb();
         abbreviation.has_children = reader.u8() != 0;
         for (;;) {
-            AttributeSpec spec;
-            spec.name = reader.uleb();
-            spec.form = reader.uleb();
-            if (spec.form == kFormImplicitConst)
-                spec.implicit_const = reader.sleb();
-            if (!reader.ok() || (spec.name == 0 && spec.form == 0))
+            AttributeForm attribute;
+            attribute.name = reader.uleb();
+            attribute.form = reader.uleb();
+            if (attribute.form == kFormImplicitConst)
+                attribute.implicit_const = reader.sleb();
+            if (!reader.ok() || (attribute.name == 0 && attribute.form == 0))
                 break;
-            abbreviation.attributes.push_back(spec);
+            abbreviation.attributes.push_back(attribute);
         }
         if (!reader.ok())
             break;

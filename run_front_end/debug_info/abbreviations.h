@@ -8,7 +8,7 @@
 namespace run_front_end::debug_info {
 
 // One attribute of an abbreviation: what it is and how its value is encoded.
-struct AttributeSpec {
+struct AttributeForm {
     std::uint64_t name = 0;
     std::uint64_t form = 0;
     std::int64_t implicit_const = 0;
@@ -20,7 +20,7 @@ struct Abbreviation {
     std::uint64_t code = 0;
     std::uint64_t tag = 0;
     bool has_children = false;
-    std::vector<AttributeSpec> attributes;
+    std::vector<AttributeForm> attributes;
 };
 
 // The abbreviations of one table of .debug_abbrev, found by code.

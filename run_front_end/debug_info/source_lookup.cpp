@@ -12,7 +12,7 @@ std::uint32_t clamped(std::uint64_t value) {
                : static_cast<std::uint32_t>(value);
 }
 
-// How many origins or specifications a name is followed through; real chains are short,
+// How many origins or declarations a name is followed through; real chains are short,
 // and a longer one is taken for a loop.
 constexpr int kNameHops = 16;
 
@@ -50,20 +50,22 @@ void SourceLookup::read_scopes(const Unit& unit, UnitData& data) {
         NameScope names;
         std::optional<FormValue> name;
         std::optional<FormValue> origin;
-        const bool read = units_.read_entry(
-            unit, reader, abbreviation, [&](const AttributeSpec& spec, const FormValue& value) {
-                code.note(spec, value);
-                if (spec.name == dw::kAtCallFile)
-                    scope.call_file = value.number;
-                else if (spec.name == dw::kAtCallLine)
-                    scope.call_line = clamped(value.number);
-                else if (spec.name == dw::kAtCallColumn)
-                    scope.call_column = clamped(value.number);
-                else if (spec.name == dw::kAtName)
-                    name = value;
-                else if (spec.name == dw::kAtAbstractOrigin || spec.name == dw::kAtSpecification)
-                    origin = value;
-            });
+        const bool read =
+            units_.read_entry(unit, reader, abbreviation,
+                              [&](const AttributeForm& attribute, const FormValue& value) {
+                                  code.note(attribute, value);
+                                  if (attribute.name == dw::kAtCallFile)
+                                      scope.call_file = value.number;
+                                  else if (attribute.name == dw::kAtCallLine)
+                                      scope.call_line = clamped(value.number);
+                                  else if (attribute.name == dw::kAtCallColumn)
+                                      scope.call_column = clamped(value.number);
+                                  else if (attribute.name == dw::kAtName)
+                                      name = value;
+                                  else if (attribute.name == dw::kAtAbstractOrigin ||
+                                           attribute.name == dw::kAtDeclarationOf)
+                                      origin = value;
+                              });
         if (!read)
             return;
         if (abbreviation == nullptr) {  // the end of a list of children
@@ -127,13 +129,16 @@ void SourceLookup::name_routine(std::uint64_t entry, SourceFrame& frame) {
         const Abbreviation* abbreviation = nullptr;
         std::optional<FormValue> linkage;
         std::optional<FormValue> origin;
-        const bool read = units_.read_entry(
-            *unit, reader, abbreviation, [&](const AttributeSpec& spec, const FormValue& value) {
-                if (spec.name == dw::kAtLinkageName || spec.name == dw::kAtMipsLinkageName)
-                    linkage = value;
-                else if (spec.name == dw::kAtAbstractOrigin || spec.name == dw::kAtSpecification)
-                    origin = value;
-            });
+        const bool read =
+            units_.read_entry(*unit, reader, abbreviation,
+                              [&](const AttributeForm& attribute, const FormValue& value) {
+                                  if (attribute.name == dw::kAtLinkageName ||
+                                      attribute.name == dw::kAtMipsLinkageName)
+                                      linkage = value;
+                                  else if (attribute.name == dw::kAtAbstractOrigin ||
+                                           attribute.name == dw::kAtDeclarationOf)
+                                      origin = value;
+                              });
         if (!read || abbreviation == nullptr)
             break;
         if (linkage) {
@@ -178,14 +183,14 @@ std::string SourceLookup::qualified_name(std::uint64_t entry, int depth) {
         const Abbreviation* abbreviation = nullptr;
         std::optional<std::uint64_t> origin;
         (void)units_.read_entry(*unit, reader, abbreviation,
-                                [&](const AttributeSpec& spec, const FormValue& value) {
-                                    if (spec.name == dw::kAtAbstractOrigin)
+                                [&](const AttributeForm& attribute, const FormValue& value) {
+                                    if (attribute.name == dw::kAtAbstractOrigin)
                                         origin = units_.reference(*unit, value);
                                 });
         scope = origin && *origin != entry ? name_scope(*origin) : nullptr;
     }
     // The declaration, where the name and the scope around it are, may be an origin or a
-    // specification away.
+    // declaration link away.
     for (int hop = 0;
          scope != nullptr && scope->name.empty() && scope->origin != 0 && hop < kNameHops; ++hop) {
         scope = name_scope(scope->origin);

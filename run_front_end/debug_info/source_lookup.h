@@ -56,7 +56,7 @@ class SourceLookup {
         std::uint64_t tag = 0;
         std::string_view name;     // empty when it has none of its own
         std::uint64_t parent = 0;  // the offset of the name scope around it; 0 for none
-        std::uint64_t origin = 0;  // its abstract origin or specification; 0 for none
+        std::uint64_t origin = 0;  // its abstract origin or declaration; 0 for none
     };
     struct UnitData {
         std::optional<LineTable> lines;
@@ -69,7 +69,7 @@ class SourceLookup {
     void read_scopes(const Unit& unit, UnitData& data);
     std::optional<std::size_t> innermost_scope(const UnitData& data, std::uint64_t address) const;
     // The name of the routine an entry describes: the linkage name of the entry or of one it
-    // refers to (its abstract origin, its specification), else the name qualified by the
+    // refers to (its abstract origin, its declaration), else the name qualified by the
     // namespaces, classes and routines around the declaration.
     void name_routine(std::uint64_t entry, SourceFrame& frame);
     const NameScope* name_scope(std::uint64_t entry);

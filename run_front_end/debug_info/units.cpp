@@ -64,9 +64,9 @@ void Units::read_unit_entry(Unit& unit) {
     std::optional<FormValue> comp_dir;
     std::optional<FormValue> low_pc;
     const bool read = read_entry(unit, reader, abbreviation,
-                                 [&](const AttributeSpec& spec, const FormValue& value) {
-                                     code.note(spec, value);
-                                     switch (spec.name) {
+                                 [&](const AttributeForm& attribute, const FormValue& value) {
+                                     code.note(attribute, value);
+                                     switch (attribute.name) {
                                          case dw::kAtStmtList:
                                              unit.stmt_list = value.number;
                                              break;
@@ -263,12 +263,12 @@ std::vector<AddressRange> Units::ranges(const Unit& unit, const FormValue& value
     return found;
 }
 
-void CodeRanges::note(const AttributeSpec& spec, const FormValue& value) {
-    if (spec.name == dw::kAtLowPc)
+void CodeRanges::note(const AttributeForm& attribute, const FormValue& value) {
+    if (attribute.name == dw::kAtLowPc)
         low_ = value;
-    else if (spec.name == dw::kAtHighPc)
+    else if (attribute.name == dw::kAtHighPc)
         high_ = value;
-    else if (spec.name == dw::kAtRanges)
+    else if (attribute.name == dw::kAtRanges)
         ranges_ = value;
 }
 

@@ -29,7 +29,7 @@ inline constexpr std::uint64_t kAtLowPc = 0x11;
 inline constexpr std::uint64_t kAtHighPc = 0x12;
 inline constexpr std::uint64_t kAtCompDir = 0x1b;
 inline constexpr std::uint64_t kAtAbstractOrigin = 0x31;
-inline constexpr std::uint64_t kAtSpecification = 0x47;
+inline constexpr std::uint64_t kAtDeclarationOf = 0x47;  // the declaration a definition completes
 inline constexpr std::uint64_t kAtRanges = 0x55;
 inline constexpr std::uint64_t kAtCallColumn = 0x57;
 inline constexpr std::uint64_t kAtCallFile = 0x58;
@@ -79,7 +79,7 @@ class Units {
     const AbbreviationTable& abbreviations(const Unit& unit);
 
     // Reads the entry at `reader`'s place: its abbreviation (null for the end of a list of
-    // children) and, through `visit(spec, value)`, each attribute's value. False when the
+    // children) and, through `visit(attribute, value)`, each attribute's value. False when the
     // entry cannot be read; the reader then stands after it otherwise.
     template <typename Visit>
     bool read_entry(const Unit& unit, ByteReader& reader, const Abbreviation*& abbreviation,
@@ -93,12 +93,12 @@ class Units {
         abbreviation = abbreviations(unit).find(code);
         if (abbreviation == nullptr)
             return false;
-        for (const AttributeSpec& spec : abbreviation->attributes) {
+        for (const AttributeForm& attribute : abbreviation->attributes) {
             const std::optional<FormValue> value =
-                read_form_value(reader, spec.form, unit.format, spec.implicit_const);
+                read_form_value(reader, attribute.form, unit.format, attribute.implicit_const);
             if (!value || !reader.ok())
                 return false;
-            visit(spec, *value);
+            visit(attribute, *value);
         }
         return true;
     }
@@ -131,7 +131,7 @@ class Units {
 class CodeRanges {
   public:
     // Called for each attribute of the entry.
-    void note(const AttributeSpec& spec, const FormValue& value);
+    void note(const AttributeForm& attribute, const FormValue& value);
     // The ranges, once every attribute was noted.
     std::vector<AddressRange> resolve(const Units& units, const Unit& unit) const;
 
