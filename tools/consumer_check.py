@@ -191,8 +191,11 @@ def way_windows(work: str) -> None:
 def main(argv: list[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "consumer"))
-    parser.add_argument("ways", nargs="*", choices=WAYS + [[]], default=[])
+    parser.add_argument("ways", nargs="*", metavar="WAY", help="one of: " + ", ".join(WAYS))
     arguments = parser.parse_args(argv)
+    unknown = [way for way in arguments.ways if way not in WAYS]
+    if unknown:
+        parser.error(f"unknown ways {unknown}; known: {', '.join(WAYS)}")
     work = os.path.abspath(arguments.work)
     os.makedirs(work, exist_ok=True)
     failures = 0
