@@ -6,7 +6,8 @@
 // The front end reads the program's command line itself, so the thread count reaches each
 // run through TESTRUN_THREADS, and this program takes its settings from the environment:
 // BENCH_NATIVE_FLOOR_US, the native Linux floor's cost per test in microseconds, and
-// BENCH_PAIRS, the number of pairs (default 15; under Wine each pair takes seconds).
+// BENCH_PAIRS, the number of pairs (default 15; under Wine each pair takes seconds), and
+// BENCH_TESTS, the number of tests a run has (default 10,000; fewer for a quick look).
 // For 1 and 2 threads it alternates, 15 times each (A B A B ...): A, a run of 10,000 tests
 // that return at once through run_static_suite, exactly as a suite's entry point runs them;
 // B, the floor: bare threads made with CreateThread and the workers' 2 MiB stack reservation,
@@ -33,7 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kTests = 10'000;
+constexpr std::size_t kDefaultTests = 10'000;
 constexpr int kDefaultPairs = 15;
 constexpr SIZE_T kStackSize = 2 * 1024 * 1024;
 constexpr double kTarget = 1.2;
@@ -50,13 +51,13 @@ double elapsed_us(Clock::time_point start) {
 
 void trivial_body() {}
 
-// The suite: run_static_suite over kTests generated tests, as the Linux benchmark's child.
+// The suite: run_static_suite over `count` generated tests, as the Linux benchmark's child.
 class TrivialSuite {
   public:
-    TrivialSuite() {
+    explicit TrivialSuite(std::size_t count) {
         run_front_end::TestRunner runner;
         runner.test = &run_front_end::run_body<trivial_body>;
-        for (std::size_t index = 0; index < kTests; ++index) {
+        for (std::size_t index = 0; index < count; ++index) {
             char name[32];
             std::snprintf(name, sizeof name, "bench_test_%06zu", index);
             names_.emplace_back(name);
@@ -85,14 +86,14 @@ DWORD WINAPI empty_thread(LPVOID) {
 }
 
 // The floor: bare threads, `threads` at a time, the oldest waited for first, one line each.
-double floor_us(int threads) {
+double floor_us(std::size_t tests, int threads) {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     std::deque<HANDLE> running;
     std::size_t started = 0;
     std::size_t ended = 0;
     const Clock::time_point start = Clock::now();
-    while (ended < kTests) {
-        while (running.size() < static_cast<std::size_t>(threads) && started < kTests) {
+    while (ended < tests) {
+        while (running.size() < static_cast<std::size_t>(threads) && started < tests) {
             const HANDLE thread = CreateThread(nullptr, kStackSize, &empty_thread, nullptr,
                                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
             if (thread == nullptr) {
@@ -145,16 +146,19 @@ int main(int argc, char** argv) {
     int pairs = kDefaultPairs;
     if (const char* wanted = std::getenv("BENCH_PAIRS"))
         pairs = std::max(1, std::atoi(wanted));
+    std::size_t tests = kDefaultTests;
+    if (const char* wanted = std::getenv("BENCH_TESTS"))
+        tests = static_cast<std::size_t>(std::max(1, std::atoi(wanted)));
     const std::optional<std::string> wine = wine_version();
     std::fprintf(stderr, "Windows build: %s\n",
                  wine ? ("under Wine " + *wine + ", not on Windows itself").c_str() : "on Windows");
     std::fprintf(stderr, "run against floor, in one process, in alternating pairs (A B A B ...)\n");
-    const TrivialSuite suite;
+    const TrivialSuite suite(tests);
     for (const int threads : {1, 2}) {
         std::vector<double> runs, floors, ratios;
         for (int pair = 0; pair < pairs; ++pair) {
             runs.push_back(suite.run_us(threads, argv));
-            floors.push_back(floor_us(threads));
+            floors.push_back(floor_us(tests, threads));
             ratios.push_back(runs.back() / floors.back());
         }
         const double ratio = median(ratios);
@@ -162,11 +166,11 @@ int main(int argc, char** argv) {
                      "%zu trivial tests, --test-threads %d, against bare threads %d at a time\n"
                      "    run %.1f ms, floor %.1f ms (medians); ratio %.3f, spread %.3f-%.3f over "
                      "%d pairs; target <= %.2f: %s\n",
-                     kTests, threads, threads, median(runs) / 1000.0, median(floors) / 1000.0,
-                     ratio, *std::min_element(ratios.begin(), ratios.end()),
+                     tests, threads, threads, median(runs) / 1000.0, median(floors) / 1000.0, ratio,
+                     *std::min_element(ratios.begin(), ratios.end()),
                      *std::max_element(ratios.begin(), ratios.end()), pairs, kTarget,
                      ratio <= kTarget ? "met" : "MISSED");
-        const double floor_per_test = median(floors) / static_cast<double>(kTests);
+        const double floor_per_test = median(floors) / static_cast<double>(tests);
         std::fprintf(stderr, "    the floor costs %.1f us a test", floor_per_test);
         if (wine && native_floor_us && threads == 1) {
             std::fprintf(stderr, "; natively on Linux %.1f us: Wine adds %.1f us a test",

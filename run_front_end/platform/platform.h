@@ -62,7 +62,13 @@ void set_thread_exit_cleanup(ThreadCleanup cleanup, void* value);
 class Thread {
   public:
     virtual ~Thread() = default;
+    // Waits for the thread's end; runs `ended_early` here when the thread ended inside its
+    // body without anyone having told so.
     virtual void join() = 0;
+    // Runs `ended_early` here when the thread has already ended inside its body without
+    // anyone having told so; never waits. Some systems end a thread with no clean-up at all,
+    // which only a look from outside can see.
+    virtual void look_for_silent_end() = 0;
 };
 
 struct ThreadStartFailure {
@@ -71,9 +77,10 @@ struct ThreadStartFailure {
 };
 
 // Starts `body` on a new thread with the given name (for debuggers) and reserved stack
-// size; a size of 0 leaves it to the system's default. `ended_early`, when given, runs on the
-// thread if it ends without `body` returning (a thread exit called inside it, say). The
-// thread gets room to report a fault on, its stack's overflow included.
+// size; a size of 0 leaves it to the system's default. `ended_early`, when given, runs once
+// if the thread ends without `body` returning: on the thread itself when it ends through a
+// thread exit called inside the body, else on the thread that joins it or looks for its
+// silent end. The thread gets room to report a fault on, its stack's overflow included.
 struct ThreadStart {
     std::unique_ptr<Thread> thread;
     std::optional<ThreadStartFailure> failure;

@@ -229,6 +229,12 @@ class RunningTests {
         tests_.erase(tests_.begin() + static_cast<std::ptrdiff_t>(index));
         return thread;
     }
+    void look_for_silent_ends() const {
+        for (const Entry& entry : tests_) {
+            if (entry.thread)
+                entry.thread->look_for_silent_end();
+        }
+    }
     // The records of the tests, in launch order.
     std::vector<std::shared_ptr<TestRecord>> records() const {
         std::vector<std::shared_ptr<TestRecord>> records;
@@ -333,15 +339,19 @@ class Run final : public FaultCloser {
             // has mostly finished exiting, so the run thread rarely waits for it.
             join_ended_threads(held);
             std::optional<TestCompletion> completion;
+            Clock::time_point next_look = Clock::now() + tuning_.look_for_silent_ends_every;
             while (!completion) {
                 held.unlock();
-                if (long_running.empty()) {
-                    completion = shared_->channel.receive();
-                } else {
-                    completion = shared_->channel.receive_until(long_running.front().at);
-                }
+                completion = shared_->channel.receive_until(
+                    long_running.empty() ? next_look
+                                         : std::min(next_look, long_running.front().at));
                 held.lock();
                 const Clock::time_point now = Clock::now();
+                if (!completion && now >= next_look) {
+                    // A thread found ended sends its test's completion, taken on the next turn.
+                    running_.look_for_silent_ends();
+                    next_look = now + tuning_.look_for_silent_ends_every;
+                }
                 while (!long_running.empty() && long_running.front().at <= now) {
                     const Deadline passed = std::move(long_running.front());
                     long_running.pop_front();

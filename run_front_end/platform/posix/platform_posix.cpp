@@ -113,6 +113,8 @@ class PosixThread final : public Thread {
             pthread_join(handle_, nullptr);
         joined_ = true;
     }
+    // A POSIX thread never ends silently: every end inside the body runs the key's clean-up.
+    void look_for_silent_end() override {}
 
   private:
     pthread_t handle_;

@@ -82,8 +82,7 @@ bool is_console(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
-// What a new thread starts with. The thread holds it while it runs, and so does its handle
-// while a wait for the thread's end is registered.
+// What a new thread starts with. The thread holds it while it runs, and so does its handle.
 struct ThreadArgument {
     std::function<void()> body;
     std::function<void()> ended_early;
@@ -97,15 +96,12 @@ struct ThreadArgument {
 
 // A thread can end inside its body in two ways: through a thread exit (ExitThread, or a
 // thread library's exit), which runs the fiber-local slot's clean-up on the thread; or at the
-// system's word, with no clean-up at all (some systems end a thread whose stack overflowed
-// past the last room that way), which only the wait for the thread's handle sees.
+// system's word, with no clean-up at all (TerminateThread; some systems end a thread whose
+// stack overflowed past the last room that way), which only a look at the thread's handle
+// sees: the join's, or a look for a silent end.
 void WINAPI body_ended_early(void* raw) {
     if (raw != nullptr)
         static_cast<ThreadArgument*>(raw)->tell_ended_early();
-}
-
-void CALLBACK thread_handle_signalled(void* raw, BOOLEAN) {
-    static_cast<ThreadArgument*>(raw)->tell_ended_early();
 }
 
 DWORD body_in_progress_slot() {
@@ -113,27 +109,25 @@ DWORD body_in_progress_slot() {
     return slot;
 }
 
+// The handle is only looked at, never waited on by the system's thread pool: a registered
+// wait costs each thread more than its start does on some systems.
 class WindowsThread final : public Thread {
   public:
     WindowsThread(HANDLE handle, std::shared_ptr<ThreadArgument> argument)
-        : handle_(handle), argument_(std::move(argument)) {
-        if (argument_->ended_early &&
-            !RegisterWaitForSingleObject(&wait_, handle_, &thread_handle_signalled, argument_.get(),
-                                         INFINITE, WT_EXECUTEONLYONCE)) {
-            wait_ = nullptr;
-        }
+        : handle_(handle), argument_(std::move(argument)) {}
+    ~WindowsThread() override { CloseHandle(handle_); }
+    void join() override {
+        WaitForSingleObject(handle_, INFINITE);
+        argument_->tell_ended_early();  // nothing when the body returned or told already
     }
-    ~WindowsThread() override {
-        if (wait_ != nullptr)
-            UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);  // waits for a callback under way
-        CloseHandle(handle_);
+    void look_for_silent_end() override {
+        if (!argument_->settled.load() && WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0)
+            argument_->tell_ended_early();
     }
-    void join() override { WaitForSingleObject(handle_, INFINITE); }
 
   private:
     HANDLE handle_;
     std::shared_ptr<ThreadArgument> argument_;
-    HANDLE wait_ = nullptr;
 };
 
 void* run_body(void* raw) {

@@ -27,6 +27,12 @@
 #include "thread_context.h"
 #include "thread_inheritance.h"
 
+#ifdef _WIN32
+// Ending a test's thread with no clean-up needs the system's own call; it comes through the
+// front end's single Windows header.
+#include "windows_api.h"
+#endif
+
 namespace run_front_end {
 namespace {
 
@@ -740,6 +746,53 @@ TEST(RunControl, CapturedOutputIsShownWithShowOutputAndEmptyWithoutCapture) {
               "\nsuccesses:\n\nsuccesses:\n    a_prints\n" +
                   c_no_panic_failure + tally);
 }
+
+#ifdef _WIN32
+
+RunnerOutcome ends_its_thread_silently() {
+    print("about to end\n");
+    TerminateThread(GetCurrentThread(), 0);
+    return std::nullopt;
+}
+
+// A worker the system ends with no clean-up sends no completion: the serial run finds it at
+// the join, the parallel run by looking at its threads while it waits. Either way the test is
+// reported, the report is closed, and the run stops with a failure naming the test.
+TEST(RunControl, AWorkerEndedWithoutCleanUpIsFoundAndStopsTheRun) {
+    for (const std::size_t threads : {1u, 2u}) {
+        RunOptions options;
+        options.test_threads = threads;
+        const std::vector<TestDescriptor> tests = {
+            described("a_passes", passes),
+            described("b_ends_silently", ends_its_thread_silently),
+        };
+        RunTuning tuning;
+        tuning.look_for_silent_ends_every = std::chrono::milliseconds(10);
+        const FixedEnvironment env;
+        MemorySink sink;
+        PlainTerminal terminal(sink);
+        const auto report = std::make_shared<CaptureBuffer>();
+        const auto previous = this_thread::set_capture(report);
+        std::optional<std::string> message;
+        try {
+            static_cast<void>(run_suite(options, tests, env, terminal, false, tuning));
+        } catch (const FailureStop& stop) {
+            message = stop.message;
+        }
+        this_thread::set_capture(previous);
+        ASSERT_TRUE(message.has_value()) << threads;
+        EXPECT_EQ(*message, "test b_ends_silently ended its thread without handing over a result");
+        const std::string text = normalised(sink.text());
+        EXPECT_NE(text.find("test b_ends_silently ... FAILED\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("---- b_ends_silently stdout ----\nabout to end\n"
+                            "note: the test's thread ended without handing over a result\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("test result: FAILED. 1 passed; 1 failed;"), std::string::npos) << text;
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace run_front_end
