@@ -84,6 +84,7 @@ bool is_console(HANDLE handle) {
 
 // What a new thread starts with. The thread holds it while it runs, and so does its handle.
 struct ThreadArgument {
+    std::wstring name;
     std::function<void()> body;
     std::function<void()> ended_early;
     std::atomic<bool> settled{false};  // the body returned, or its early end was told
@@ -130,10 +131,22 @@ class WindowsThread final : public Thread {
     std::shared_ptr<ThreadArgument> argument_;
 };
 
+// Names the calling thread. A thread names itself, so that the call is not one more step of
+// the thread that starts it (the run thread, which starts every test's worker).
+void name_this_thread(const std::wstring& name) {
+    // Present from Windows 10 1607 on; looked up so older systems still run the program.
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (set_description != nullptr)
+        set_description(GetCurrentThread(), name.c_str());
+}
+
 void* run_body(void* raw) {
     // The thread's own hold; a thread that ends inside the body never lets it go.
     auto* held = static_cast<std::shared_ptr<ThreadArgument>*>(raw);
     ThreadArgument& argument = **held;
+    name_this_thread(argument.name);
     const DWORD slot = body_in_progress_slot();
     FlsSetValue(slot, &argument);
     argument.body();
@@ -146,15 +159,6 @@ void* run_body(void* raw) {
 DWORD WINAPI thread_entry(LPVOID argument) {
     detail::run_with_fault_room(0, &run_body, argument);
     return 0;
-}
-
-void set_thread_description(HANDLE thread, std::string_view name) {
-    // Present from Windows 10 1607 on; looked up so older systems still run the program.
-    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-    static const auto set_description = reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
-    if (set_description != nullptr)
-        set_description(thread, to_utf16(name).c_str());
 }
 
 }  // namespace
@@ -274,6 +278,7 @@ std::uint64_t current_thread_id() {
 ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::function<void()> body,
                          std::function<void()> ended_early) {
     auto argument = std::make_shared<ThreadArgument>();
+    argument->name = to_utf16(name);
     argument->body = std::move(body);
     argument->ended_early = std::move(ended_early);
     auto* thread_hold = new std::shared_ptr<ThreadArgument>(argument);
@@ -285,7 +290,6 @@ ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::fun
         delete thread_hold;
         return ThreadStart{nullptr, ThreadStartFailure{false, error_text(code)}};
     }
-    set_thread_description(handle, name);
     return ThreadStart{std::make_unique<WindowsThread>(handle, std::move(argument)), std::nullopt};
 }
 

@@ -1,7 +1,7 @@
-// How a thread started through the platform tells that it ended inside its body: once, and
-// whichever way it ended. A thread exit runs the clean-up on the thread itself; on Windows a
-// thread the system ends with no clean-up at all is only seen from outside, by the join or by
-// a look for its silent end.
+// Threads started through the platform: they carry their name, and they tell that they
+// ended inside their body once, whichever way they ended. A thread exit runs the clean-up on the
+// thread itself; on Windows a thread the system ends with no clean-up at all is only seen from
+// outside, by the join or by a look for its silent end.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform.h"
 
 #ifdef _WIN32
-// Ending a thread with no clean-up needs the system's own call; it comes through the front
-// end's single Windows header.
+// Reading a thread's name and ending a thread with no clean-up need the system's own calls;
+// they come through the front end's single Windows header.
 #include "windows_api.h"
 #endif
 
@@ -34,6 +35,36 @@ struct EndsTold {
         };
     }
 };
+
+// The calling thread's name as the system keeps it.
+std::string name_of_this_thread() {
+#ifdef _WIN32
+    // Looked up, as the front end does: older headers do not declare it.
+    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    const auto get_description = reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    wchar_t* name = nullptr;
+    if (get_description == nullptr || FAILED(get_description(GetCurrentThread(), &name)))
+        return "<no name>";
+    std::string narrow;
+    for (const wchar_t* unit = name; *unit != L'\0'; ++unit)
+        narrow += *unit < 0x80 ? static_cast<char>(*unit) : '?';
+    LocalFree(name);
+    return narrow;
+#else
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+#endif
+}
+
+TEST(StartThread, TheThreadCarriesItsNameWhileTheBodyRuns) {
+    std::string seen;
+    ThreadStart started = start_thread("named_test", 0, [&seen] { seen = name_of_this_thread(); });
+    ASSERT_TRUE(started.thread);
+    started.thread->join();
+    EXPECT_EQ(seen, "named_test");
+}
 
 TEST(ThreadEnd, ABodyThatReturnsIsNeverToldAsEndedEarly) {
     EndsTold ends;
