@@ -170,6 +170,32 @@ RunOutput run(const RunOptions& options, const std::vector<TestDescriptor>& test
     return RunOutput{std::move(result), sink.text()};
 }
 
+// A run that stops with a failure: the failure's message, its report (which goes to this
+// buffer instead of standard error) and the run's report up to then.
+struct StoppedRun {
+    std::optional<std::string> message;
+    std::string failure_report;
+    std::string text;
+};
+
+StoppedRun run_until_stopped(const RunOptions& options, const std::vector<TestDescriptor>& tests,
+                             const FixedEnvironment& env, const RunTuning& tuning = {}) {
+    MemorySink sink;
+    PlainTerminal terminal(sink);
+    const auto report = std::make_shared<CaptureBuffer>();
+    const auto previous = this_thread::set_capture(report);
+    StoppedRun stopped;
+    try {
+        static_cast<void>(run_suite(options, tests, env, terminal, false, tuning));
+    } catch (const FailureStop& stop) {
+        stopped.message = stop.message;
+    }
+    this_thread::set_capture(previous);
+    stopped.failure_report = report->contents();
+    stopped.text = sink.text();
+    return stopped;
+}
+
 // The run time and test times replaced by T.
 std::string without_times(const std::string& text) {
     const std::regex run_time("finished in [0-9]+\\.[0-9]{2}s");
@@ -645,23 +671,13 @@ TEST(RunControl, BadThreadCountVariableStopsBeforeAnythingIsWritten) {
         std::filesystem::remove(*options.logfile);
         FixedEnvironment env;
         env.set(env_names::kThreadCount, value);
-        MemorySink sink;
-        PlainTerminal terminal(sink);
-        // The failure report goes into this buffer instead of standard error.
-        const auto report = std::make_shared<CaptureBuffer>();
-        const auto previous = this_thread::set_capture(report);
-        std::optional<std::string> message;
-        try {
-            const std::vector<TestDescriptor> tests = {described("c_counted", counted)};
-            static_cast<void>(run_suite(options, tests, env, terminal, false));
-        } catch (const FailureStop& stop) {
-            message = stop.message;
-        }
-        this_thread::set_capture(previous);
-        ASSERT_TRUE(message.has_value()) << "'" << value << "'";
-        EXPECT_EQ(*message, "TESTRUN_THREADS is `" + value + "`, should be a positive integer.");
-        EXPECT_NE(report->contents().find("\n" + *message + "\n"), std::string::npos);
-        EXPECT_EQ(sink.text(), "") << "'" << value << "'";
+        const StoppedRun stopped =
+            run_until_stopped(options, {described("c_counted", counted)}, env);
+        ASSERT_TRUE(stopped.message.has_value()) << "'" << value << "'";
+        const std::string& message = *stopped.message;
+        EXPECT_EQ(message, "TESTRUN_THREADS is `" + value + "`, should be a positive integer.");
+        EXPECT_NE(stopped.failure_report.find("\n" + message + "\n"), std::string::npos);
+        EXPECT_EQ(stopped.text, "") << "'" << value << "'";
         EXPECT_FALSE(std::filesystem::exists(*options.logfile)) << "'" << value << "'";
         EXPECT_EQ(g_counted_runs, 0);
     }
@@ -768,21 +784,11 @@ TEST(RunControl, AWorkerEndedWithoutCleanUpIsFoundAndStopsTheRun) {
         };
         RunTuning tuning;
         tuning.look_for_silent_ends_every = std::chrono::milliseconds(10);
-        const FixedEnvironment env;
-        MemorySink sink;
-        PlainTerminal terminal(sink);
-        const auto report = std::make_shared<CaptureBuffer>();
-        const auto previous = this_thread::set_capture(report);
-        std::optional<std::string> message;
-        try {
-            static_cast<void>(run_suite(options, tests, env, terminal, false, tuning));
-        } catch (const FailureStop& stop) {
-            message = stop.message;
-        }
-        this_thread::set_capture(previous);
-        ASSERT_TRUE(message.has_value()) << threads;
-        EXPECT_EQ(*message, "test b_ends_silently ended its thread without handing over a result");
-        const std::string text = normalised(sink.text());
+        const StoppedRun stopped = run_until_stopped(options, tests, FixedEnvironment(), tuning);
+        ASSERT_TRUE(stopped.message.has_value()) << threads;
+        EXPECT_EQ(*stopped.message,
+                  "test b_ends_silently ended its thread without handing over a result");
+        const std::string text = normalised(stopped.text);
         EXPECT_NE(text.find("test b_ends_silently ... FAILED\n"), std::string::npos) << text;
         EXPECT_NE(text.find("---- b_ends_silently stdout ----\nabout to end\n"
                             "note: the test's thread ended without handing over a result\n"),
