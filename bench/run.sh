@@ -22,5 +22,7 @@ cmake --build --preset windows --target run_front_end_bench_windows
 # The serial floor's cost per test, the first such line of the native benchmark.
 floor_us=$(sed -n 's/^ *the floor costs \([0-9.]*\) us a test$/\1/p' "$native" | head -n 1)
 echo
-WINEDEBUG=-all BENCH_NATIVE_FLOOR_US="$floor_us" BENCH_PAIRS="${BENCH_PAIRS:-15}" \
+# Under Wine a pair of 10,000-test runs takes about three and a half minutes: 7 pairs by
+# default (BENCH_PAIRS sets another number).
+WINEDEBUG=-all BENCH_NATIVE_FLOOR_US="$floor_us" BENCH_PAIRS="${BENCH_PAIRS:-7}" \
     wine build/windows/bin/run_front_end_bench_windows.exe 2>&1 >/dev/null
