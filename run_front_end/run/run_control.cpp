@@ -326,6 +326,10 @@ class Run final : public FaultCloser {
             Clock::time_point at;
         };
         std::deque<Deadline> long_running;
+        // When the running tests' threads are next looked at for one that ended silently: on
+        // a clock of its own, so that a stream of quick tests beside such a thread never
+        // puts the look off.
+        Clock::time_point next_look = Clock::now() + tuning_.look_for_silent_ends_every;
         while (!running_.empty() || !waiting.empty()) {
             while (running_.size() < concurrency && !waiting.empty()) {
                 const PendingTest test = waiting.front();
@@ -339,7 +343,6 @@ class Run final : public FaultCloser {
             // has mostly finished exiting, so the run thread rarely waits for it.
             join_ended_threads(held);
             std::optional<TestCompletion> completion;
-            Clock::time_point next_look = Clock::now() + tuning_.look_for_silent_ends_every;
             while (!completion) {
                 held.unlock();
                 completion = shared_->channel.receive_until(
@@ -347,8 +350,8 @@ class Run final : public FaultCloser {
                                          : std::min(next_look, long_running.front().at));
                 held.lock();
                 const Clock::time_point now = Clock::now();
-                if (!completion && now >= next_look) {
-                    // A thread found ended sends its test's completion, taken on the next turn.
+                if (now >= next_look) {
+                    // A thread found ended sends its test's completion, taken in a later turn.
                     running_.look_for_silent_ends();
                     next_look = now + tuning_.look_for_silent_ends_every;
                 }

@@ -9,8 +9,8 @@ struct RunTuning {
     // A launched test still running this long after its launch is reported as running long
     // (parallel mode only).
     std::chrono::milliseconds long_running_after{std::chrono::seconds(60)};
-    // While no test ends, the running tests' threads are looked at this often for one the
-    // system ended without a word (parallel mode only; a serial run joins each thread).
+    // The running tests' threads are looked at this often for one the system ended without
+    // a word (parallel mode only; a serial run joins each thread).
     std::chrono::milliseconds look_for_silent_ends_every{250};
 };
 
