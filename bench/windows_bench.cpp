@@ -5,10 +5,10 @@
 // (under Wine: `wine run_front_end_bench_windows.exe > /dev/null`; bench/run.sh does that).
 // The front end reads the program's command line itself, so the thread count reaches each
 // run through TESTRUN_THREADS, and this program takes its settings from the environment:
-// BENCH_NATIVE_FLOOR_US, the native Linux floor's cost per test in microseconds, and
-// BENCH_PAIRS, the number of pairs (default 15; under Wine each pair takes seconds), and
+// BENCH_NATIVE_FLOOR_US, the native Linux floor's cost per test in microseconds;
+// BENCH_PAIRS, the number of pairs (default 15; under Wine each pair takes minutes); and
 // BENCH_TESTS, the number of tests a run has (default 10,000; fewer for a quick look).
-// For 1 and 2 threads it alternates, 15 times each (A B A B ...): A, a run of 10,000 tests
+// For 1 and 2 threads it alternates, BENCH_PAIRS times each (A B A B ...): A, a run of tests
 // that return at once through run_static_suite, exactly as a suite's entry point runs them;
 // B, the floor: bare threads made with CreateThread and the workers' 2 MiB stack reservation,
 // as many at a time, each waited for and followed by one line written to standard output.
