@@ -111,7 +111,8 @@ DWORD body_in_progress_slot() {
 }
 
 // The handle is only looked at, never waited on by the system's thread pool: a registered
-// wait costs each thread more than its start does on some systems.
+// wait wakes the pool's own thread at each registration and each end, which under Wine
+// added half of a bare thread's whole cost to every test.
 class WindowsThread final : public Thread {
   public:
     WindowsThread(HANDLE handle, std::shared_ptr<ThreadArgument> argument)
