@@ -4,6 +4,8 @@
 #   lib/cmake/run_front_end/                       find_package(run_front_end CONFIG), with
 #                                                  discover_suite_tests
 #   lib/pkgconfig/run_front_end.pc                 pkg-config --cflags --libs run_front_end
+#   lib/pkgconfig/run_front_end_main.pc            ... run_front_end_main: with a main that
+#                                                  runs every registered test
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -48,5 +50,8 @@ file(RELATIVE_PATH pc_prefix_from_pcfiledir "/prefix/${CMAKE_INSTALL_LIBDIR}/pkg
 string(REGEX REPLACE "/$" "" pc_prefix_from_pcfiledir "${pc_prefix_from_pcfiledir}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/package/run_front_end.pc.in
                ${PROJECT_BINARY_DIR}/package/run_front_end.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/run_front_end_main.pc.in
+               ${PROJECT_BINARY_DIR}/package/run_front_end_main.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/run_front_end.pc
+              ${PROJECT_BINARY_DIR}/package/run_front_end_main.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

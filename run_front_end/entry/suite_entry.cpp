@@ -23,6 +23,7 @@
 #include "run_front_end/test_output.h"
 #include "selection.h"
 #include "terminal_colour.h"
+#include "test_registry.h"
 #include "thread_inheritance.h"
 
 namespace run_front_end {
@@ -63,22 +64,49 @@ void run_front_end_main(const std::vector<std::string>& arguments,
         platform::exit_now(kFailureStatus);
 }
 
-}  // namespace
-
-void run_static_suite(int argc, char** argv, TestTable tests, const RunTuning& tuning) {
+void start_process() {
     platform::initialise_process();
     record_main_thread();
     install_uncatchable_failure_handler();
     install_output_capture();
     install_thread_inheritance();
     install_process_fault_handling();
+}
+
+void run_with_arguments(int argc, char** argv, std::span<const TestDescriptor> tests,
+                        const RunTuning& tuning) {
     const std::vector<std::string> arguments = platform::arguments(argc, argv);
     try {
-        run_front_end_main(arguments, tests.tests(), tuning);
+        run_front_end_main(arguments, tests, tuning);
     } catch (const FailureStop&) {
         // The main thread stopped; its failure report is already written.
         platform::exit_now(kFailureStatus);
     }
+}
+
+// The registered tests in name order; a name given twice ends the program.
+std::vector<TestDescriptor> checked_registered_tests() {
+    const std::vector<TestDescriptor> registered = in_name_order(registered_tests());
+    if (const std::optional<std::string> error = duplicate_name_error(registered))
+        fail_with(*error);
+    return registered;
+}
+
+}  // namespace
+
+void run_static_suite(int argc, char** argv, TestTable tests, const RunTuning& tuning) {
+    start_process();
+    // A test that is marked but left out of the table would never run.
+    const std::vector<TestDescriptor> registered = checked_registered_tests();
+    if (const std::optional<std::string> error = unlisted_test_error(registered, tests.tests()))
+        fail_with(*error);
+    run_with_arguments(argc, argv, tests.tests(), tuning);
+}
+
+void run_registered_suite(int argc, char** argv, const RunTuning& tuning) {
+    start_process();
+    const std::vector<TestDescriptor> registered = checked_registered_tests();
+    run_with_arguments(argc, argv, TestTable::built_at_run_time(registered).tests(), tuning);
 }
 
 }  // namespace run_front_end

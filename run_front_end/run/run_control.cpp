@@ -152,7 +152,10 @@ void run_worker_body(WorkerJob& job) {
         if (options.time_limits)
             exec_time = since(start);
     }
-    // A thread the test started that failed while the test ran fails the test.
+    // A failed check that let the worker go on came before whatever stopped it: its message is
+    // the test's. A thread the test started that failed while the test ran fails the test too.
+    if (std::optional<std::string> going_on = job.record->going_on_failure())
+        failure = TestFailure{std::move(*going_on), {}};
     if (std::optional<std::string> helper_failure = job.record->hand_over()) {
         if (!failure)
             failure = TestFailure{std::move(*helper_failure), {}};

@@ -38,3 +38,13 @@ std::string comparison_failure_message(Comparison comparison, const std::string&
 }
 
 }  // namespace run_front_end
+
+namespace run_front_end::detail {
+
+std::string approximate_failure_message(const std::string& bound, const std::string& left,
+                                        const std::string& right, const std::string& difference) {
+    return "assertion `|left - right| <= " + bound + "` failed\n  left: " + left +
+           "\n right: " + right + "\n  diff: " + difference;
+}
+
+}  // namespace run_front_end::detail

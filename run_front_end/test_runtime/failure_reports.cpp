@@ -41,9 +41,8 @@ std::string thread_name() {
     return "<unnamed>";
 }
 
-// Writes to the thread's capture buffer when it has one, else unbuffered to standard error.
-// A thread that a test started and that outlived the test's result writes to standard
-// error too: nobody reads the test's buffer any more.
+// Writes to the thread's capture buffer when it has one, else unbuffered to standard error,
+// as does a thread a test started that outlived the test's result: nobody reads its buffer.
 class ReportDestination {
   public:
     ReportDestination() : capture_(this_thread::set_capture(nullptr)) {}
@@ -68,9 +67,8 @@ class ReportDestination {
     std::shared_ptr<CaptureBuffer> capture_;
 };
 
-// A failure on a thread that a test started fails the test; one that comes after the test's
-// result was handed over can no longer do that, so it is said on standard error, and the run
-// ends with the failure status.
+// A failure on a thread that a test started fails the test; one after the test's result was
+// handed over cannot: it is said on standard error, and the run ends with the failure status.
 void note_failure_of_started_thread(const FailureStop& stop) {
     TestRecord* test = this_thread::test();
     if (!this_thread::started_by_test() || test == nullptr)
@@ -86,12 +84,14 @@ void write_report_holding_lock(const FailureStop& stop);
 
 // The routines of this unit that stand between a failed check and its stack trace.
 std::span<const std::uintptr_t> reporting_routines() {
-    using RaiseWithLocation = void (*)(std::string, const SourceLocation&);
-    using RaiseWithSourcePlace = void (*)(std::string, std::source_location);
+    using WithLocation = void (*)(std::string, const SourceLocation&);
+    using WithSourcePlace = void (*)(std::string, std::source_location);
     static const std::uintptr_t routines[] = {
         reinterpret_cast<std::uintptr_t>(&report_failure),
-        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithLocation>(&raise_failure)),
-        reinterpret_cast<std::uintptr_t>(static_cast<RaiseWithSourcePlace>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(static_cast<WithLocation>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(static_cast<WithSourcePlace>(&raise_failure)),
+        reinterpret_cast<std::uintptr_t>(static_cast<WithLocation>(&report_failure_and_go_on)),
+        reinterpret_cast<std::uintptr_t>(static_cast<WithSourcePlace>(&report_failure_and_go_on)),
         reinterpret_cast<std::uintptr_t>(&abort_on_uncatchable_failure),
         reinterpret_cast<std::uintptr_t>(&write_report_holding_lock),
     };
@@ -208,8 +208,24 @@ void install_uncatchable_failure_handler() {
     std::set_terminate(&on_terminate);
 }
 
+namespace {
+
+// A check's message, followed on a row test's threads by the values of its row.
+std::string with_row_values(std::string message) {
+    if (const TestRecord* test = this_thread::test()) {
+        const std::string row = test->row_text();
+        if (!row.empty()) {
+            message += "\n   row: ";
+            message += row;
+        }
+    }
+    return message;
+}
+
+}  // namespace
+
 void raise_failure(std::string message, const SourceLocation& location) {
-    FailureStop stop{std::move(message), location, true};
+    FailureStop stop{with_row_values(std::move(message)), location, true};
     report_failure(stop);
     this_thread::travelling_stop_location() = location;
     throw ThrownStop(std::move(stop));
@@ -217,6 +233,21 @@ void raise_failure(std::string message, const SourceLocation& location) {
 
 void raise_failure(std::string message, std::source_location where) {
     raise_failure(std::move(message), SourceLocation::from(where));
+}
+
+void report_failure_and_go_on(std::string message, const SourceLocation& location) {
+    TestRecord* test = this_thread::test();
+    if (test == nullptr)
+        raise_failure(std::move(message), location);
+    const FailureStop stop{with_row_values(std::move(message)), location, true};
+    // A thread the test started notes its failures on the test as it reports them.
+    report_failure(stop);
+    if (!this_thread::started_by_test())
+        test->note_going_on_failure(stop.message);
+}
+
+void report_failure_and_go_on(std::string message, std::source_location where) {
+    report_failure_and_go_on(std::move(message), SourceLocation::from(where));
 }
 
 }  // namespace run_front_end

@@ -18,7 +18,7 @@ std::atomic<int> g_mode{kModeUnread};
 
 // Routines that run between a failed check and the capture of the stack: the stack
 // capture, the trace, the report, the stop, and the check helpers that call the stop.
-constexpr std::array<std::string_view, 11> kFailureRoutines = {
+constexpr std::array<std::string_view, 18> kFailureRoutines = {
     "run_front_end::platform::capture_stack",
     "run_front_end::render_stack_trace",
     "run_front_end::report_failure",
@@ -26,18 +26,26 @@ constexpr std::array<std::string_view, 11> kFailureRoutines = {
     "run_front_end::report_escaped_thread_exception",
     "run_front_end::raise_failure",
     "run_front_end::abort_on_uncatchable_failure",
+    "run_front_end::report_failure_and_go_on",
+    "run_front_end::fail_check",
     "run_front_end::check_that",
+    "run_front_end::expect_that",
     "run_front_end::check_comparison",
+    "run_front_end::expect_comparison",
+    "run_front_end::check_outcome",
+    "run_front_end::check_near",
+    "run_front_end::check_approx",
     "run_front_end::must_exist",
     "run_front_end::CheckedCell",
 };
 
-// Where the front end hands control to test code: the runner of a test body, the worker
+// Where the front end hands control to test code: the runner of a test body or a row, the worker
 // around it, the routine of a TestThread, and the front end's start of every other thread
 // that a test starts. A TestThread's routine is often folded into the standard library's
 // thread start, whose name then carries it as a template argument, so any frame whose name
 // mentions it counts.
 constexpr std::string_view kBodyRunner = "run_front_end::run_body";
+constexpr std::string_view kRowRunner = "run_front_end::detail::run_row";
 constexpr std::string_view kWorker = "run_front_end::(anonymous namespace)::run_worker_body";
 constexpr std::string_view kTestThreadRoutine = "run_front_end::TestThread::TestThread(";
 constexpr std::string_view kThreadStart =
@@ -123,7 +131,7 @@ FrameRole role_of(const platform::StackFrame& frame,
         if (names(path, routine))
             return FrameRole::FailureRoutine;
     }
-    if (names(path, kBodyRunner) || names(path, kWorker))
+    if (names(path, kBodyRunner) || names(path, kRowRunner) || names(path, kWorker))
         return FrameRole::TestEntry;
     if (names(path, kThreadStart) || frame.symbol.find(kTestThreadRoutine) != std::string::npos)
         return FrameRole::ThreadStart;

@@ -87,6 +87,27 @@ bool TestRecord::note_helper_failure(const std::string& message) {
     return true;
 }
 
+void TestRecord::note_going_on_failure(const std::string& message) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!going_on_failure_)
+        going_on_failure_ = message;
+}
+
+std::optional<std::string> TestRecord::going_on_failure() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return going_on_failure_;
+}
+
+void TestRecord::set_row_text(std::string text) {
+    std::lock_guard<std::mutex> guard(lock_);
+    row_text_ = std::move(text);
+}
+
+std::string TestRecord::row_text() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return row_text_;
+}
+
 std::optional<std::string> TestRecord::hand_over() {
     std::lock_guard<std::mutex> guard(lock_);
     handed_over_ = true;

@@ -63,10 +63,21 @@ class TestRecord {
     // handed over: the failure then fails the test. False when it came too late for that; the
     // run's late-failure flag is then set.
     bool note_helper_failure(const std::string& message);
+    // Notes a failure of a check that lets the worker go on; the first one is the test's
+    // failure message, ahead of a later stop.
+    void note_going_on_failure(const std::string& message);
+    // The message of the worker's first failure that let it go on, if any.
+    std::optional<std::string> going_on_failure() const;
+
     // Ends the time in which the test's threads can still fail it, and returns the first
     // failure of one of them, if any. Called by the worker just before it hands over the result.
     std::optional<std::string> hand_over();
     bool handed_over() const;
+
+    // The values of the row that a row test runs, as checks render them, shown under its
+    // failure messages; empty for other tests. Set on the worker before the body runs.
+    void set_row_text(std::string text);
+    std::string row_text() const;
 
   private:
     const TestDescriptor descriptor_;
@@ -76,6 +87,8 @@ class TestRecord {
     mutable std::mutex lock_;
     bool handed_over_ = false;
     std::optional<std::string> helper_failure_;
+    std::optional<std::string> going_on_failure_;
+    std::string row_text_;
 };
 
 // Per-thread state of the run front end.

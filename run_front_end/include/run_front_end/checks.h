@@ -1,16 +1,21 @@
 #pragma once
 
-// The checks that scenario code uses. A failed check writes the failure report and stops
-// the test's thread; the location is the check's own place in the source.
+// The checks that scenario code uses. A failed CHECK writes the failure report and stops the
+// test's thread; a failed EXPECT writes the same report and lets the test go on, which then
+// ends failed. The location is the check's own place in the source.
 //
 //   CHECK(condition)                      "assertion failed: condition"
 //   CHECK_EQ(left, right[, message])      "assertion `left == right` failed[: message]
 //                                            left: {left}
 //                                           right: {right}"
 //   CHECK_NE, CHECK_LT, CHECK_LE, CHECK_GT, CHECK_GE: the same with !=, <, <=, >, >=
+//   EXPECT, EXPECT_EQ, EXPECT_NE, EXPECT_LT, EXPECT_LE, EXPECT_GT, EXPECT_GE: the same
+//   reports, going on
 //
 // The values are shown by render_debug. The message is text: anything that converts to
 // std::string_view. Each check also has a prefixed form (RFE_CHECK, RFE_CHECK_EQ, ...).
+// Exception checks (CHECK_THROWS, ...) are in exception_checks.h, approximate comparisons
+// (CHECK_NEAR, CHECK_APPROX) in approximate_checks.h; this header brings both.
 
 #include <concepts>
 #include <optional>
@@ -30,6 +35,12 @@ inline void check_that(bool condition, std::string_view failure_message,
                        std::source_location where = std::source_location::current()) {
     if (!condition)
         raise_failure(std::string(failure_message), where);
+}
+
+inline void expect_that(bool condition, std::string_view failure_message,
+                        std::source_location where = std::source_location::current()) {
+    if (!condition)
+        report_failure_and_go_on(std::string(failure_message), where);
 }
 
 enum class Comparison : unsigned char { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
@@ -60,6 +71,21 @@ decltype(auto) comparand(const T& value) {
         return (value);
 }
 
+// Called only for a comparison whose operator does not exist for the two types: the
+// compiler's error names the operator and both types in one line.
+template <Comparison Op, typename Left, typename Right>
+void the_comparison_has_no_operator_for_these_types() = delete;
+
+template <Comparison Op, typename Left, typename Right>
+concept comparable = requires(const Left& l, const Right& r) {
+    requires(Op != Comparison::Equal || requires { static_cast<bool>(l == r); });
+    requires(Op != Comparison::NotEqual || requires { static_cast<bool>(l != r); });
+    requires(Op != Comparison::Less || requires { static_cast<bool>(l < r); });
+    requires(Op != Comparison::LessEqual || requires { static_cast<bool>(l <= r); });
+    requires(Op != Comparison::Greater || requires { static_cast<bool>(l > r); });
+    requires(Op != Comparison::GreaterEqual || requires { static_cast<bool>(l >= r); });
+};
+
 template <Comparison Op, typename Left, typename Right>
 bool holds(const Left& left, const Right& right) {
     if constexpr (plain_integer<Left> && plain_integer<Right>) {
@@ -77,6 +103,10 @@ bool holds(const Left& left, const Right& right) {
             return std::cmp_greater(left, right);
         else
             return std::cmp_greater_equal(left, right);
+    } else if constexpr (!comparable<Op, std::remove_cvref_t<decltype(comparand(left))>,
+                                     std::remove_cvref_t<decltype(comparand(right))>>) {
+        the_comparison_has_no_operator_for_these_types<Op, Left, Right>();
+        return false;
     } else {
         const auto& l = comparand(left);
         const auto& r = comparand(right);
@@ -111,7 +141,8 @@ constexpr bool is_check_form() {
 
 }  // namespace detail
 
-// A comparison check: (left, right) or (left, right, message). The macros below call it.
+// A comparison check: (left, right) or (left, right, message). The CHECK macros below call
+// it; the EXPECT macros call expect_comparison, which reports and goes on.
 template <Comparison Op, typename Left, typename Right>
 void check_comparison(const Left& left, const Right& right,
                       std::source_location where = std::source_location::current()) {
@@ -130,9 +161,35 @@ void check_comparison(const Left& left, const Right& right, const Message& messa
     }
 }
 
+template <Comparison Op, typename Left, typename Right>
+void expect_comparison(const Left& left, const Right& right,
+                       std::source_location where = std::source_location::current()) {
+    if (!detail::holds<Op>(left, right)) {
+        report_failure_and_go_on(
+            comparison_failure_message(Op, render_debug(left), render_debug(right)), where);
+    }
+}
+
+template <Comparison Op, typename Left, typename Right, detail::message_text Message>
+void expect_comparison(const Left& left, const Right& right, const Message& message,
+                       std::source_location where = std::source_location::current()) {
+    if (!detail::holds<Op>(left, right)) {
+        report_failure_and_go_on(
+            comparison_failure_message(Op, render_debug(left), render_debug(right),
+                                       std::string_view(message)),
+            where);
+    }
+}
+
 // Any other call: one message instead of a list of candidates that do not fit.
 template <Comparison Op, typename... Arguments>
 requires(!detail::is_check_form<Arguments...>()) void check_comparison(const Arguments&...) {
+    static_assert(detail::kDependentFalse<Arguments...>,
+                  "a comparison check takes (left, right) or (left, right, message), with a "
+                  "message that converts to std::string_view");
+}
+template <Comparison Op, typename... Arguments>
+requires(!detail::is_check_form<Arguments...>()) void expect_comparison(const Arguments&...) {
     static_assert(detail::kDependentFalse<Arguments...>,
                   "a comparison check takes (left, right) or (left, right, message), with a "
                   "message that converts to std::string_view");
@@ -152,32 +209,47 @@ const T& must_exist(const T* found, std::string_view message,
 // A plain check: "assertion failed: " and the condition as written.
 #define RFE_CHECK(condition) \
     ::run_front_end::check_that(static_cast<bool>(condition), "assertion failed: " #condition)
+#define RFE_EXPECT(condition) \
+    ::run_front_end::expect_that(static_cast<bool>(condition), "assertion failed: " #condition)
 
 // The comparison checks: the actual value on the left, the expected one on the right, and
 // an optional message. The arguments go to the function as they are, so that a braced value
 // with commas in it (Calls{"a", "b"}) stays one argument.
-#define RFE_CHECK_EQ(...) \
-    ::run_front_end::check_comparison<::run_front_end::Comparison::Equal>(__VA_ARGS__)
-#define RFE_CHECK_NE(...) \
-    ::run_front_end::check_comparison<::run_front_end::Comparison::NotEqual>(__VA_ARGS__)
-#define RFE_CHECK_LT(...) \
-    ::run_front_end::check_comparison<::run_front_end::Comparison::Less>(__VA_ARGS__)
-#define RFE_CHECK_LE(...) \
-    ::run_front_end::check_comparison<::run_front_end::Comparison::LessEqual>(__VA_ARGS__)
-#define RFE_CHECK_GT(...) \
-    ::run_front_end::check_comparison<::run_front_end::Comparison::Greater>(__VA_ARGS__)
-#define RFE_CHECK_GE(...) \
-    ::run_front_end::check_comparison<::run_front_end::Comparison::GreaterEqual>(__VA_ARGS__)
+#define RFE_COMPARE(check, op, ...) \
+    ::run_front_end::check<::run_front_end::Comparison::op>(__VA_ARGS__)
+#define RFE_CHECK_EQ(...) RFE_COMPARE(check_comparison, Equal, __VA_ARGS__)
+#define RFE_CHECK_NE(...) RFE_COMPARE(check_comparison, NotEqual, __VA_ARGS__)
+#define RFE_CHECK_LT(...) RFE_COMPARE(check_comparison, Less, __VA_ARGS__)
+#define RFE_CHECK_LE(...) RFE_COMPARE(check_comparison, LessEqual, __VA_ARGS__)
+#define RFE_CHECK_GT(...) RFE_COMPARE(check_comparison, Greater, __VA_ARGS__)
+#define RFE_CHECK_GE(...) RFE_COMPARE(check_comparison, GreaterEqual, __VA_ARGS__)
+#define RFE_EXPECT_EQ(...) RFE_COMPARE(expect_comparison, Equal, __VA_ARGS__)
+#define RFE_EXPECT_NE(...) RFE_COMPARE(expect_comparison, NotEqual, __VA_ARGS__)
+#define RFE_EXPECT_LT(...) RFE_COMPARE(expect_comparison, Less, __VA_ARGS__)
+#define RFE_EXPECT_LE(...) RFE_COMPARE(expect_comparison, LessEqual, __VA_ARGS__)
+#define RFE_EXPECT_GT(...) RFE_COMPARE(expect_comparison, Greater, __VA_ARGS__)
+#define RFE_EXPECT_GE(...) RFE_COMPARE(expect_comparison, GreaterEqual, __VA_ARGS__)
 
 // The short forms, unless a suite switched them off (see test_registration.h).
 #ifndef RFE_NO_SHORT_MACROS
 // Spelled out, not forwarded, so that the condition is quoted exactly as written.
 #define CHECK(condition) \
     ::run_front_end::check_that(static_cast<bool>(condition), "assertion failed: " #condition)
+#define EXPECT(condition) \
+    ::run_front_end::expect_that(static_cast<bool>(condition), "assertion failed: " #condition)
 #define CHECK_EQ(...) RFE_CHECK_EQ(__VA_ARGS__)
 #define CHECK_NE(...) RFE_CHECK_NE(__VA_ARGS__)
 #define CHECK_LT(...) RFE_CHECK_LT(__VA_ARGS__)
 #define CHECK_LE(...) RFE_CHECK_LE(__VA_ARGS__)
 #define CHECK_GT(...) RFE_CHECK_GT(__VA_ARGS__)
 #define CHECK_GE(...) RFE_CHECK_GE(__VA_ARGS__)
+#define EXPECT_EQ(...) RFE_EXPECT_EQ(__VA_ARGS__)
+#define EXPECT_NE(...) RFE_EXPECT_NE(__VA_ARGS__)
+#define EXPECT_LT(...) RFE_EXPECT_LT(__VA_ARGS__)
+#define EXPECT_LE(...) RFE_EXPECT_LE(__VA_ARGS__)
+#define EXPECT_GT(...) RFE_EXPECT_GT(__VA_ARGS__)
+#define EXPECT_GE(...) RFE_EXPECT_GE(__VA_ARGS__)
 #endif
+
+#include "run_front_end/approximate_checks.h"
+#include "run_front_end/exception_checks.h"

@@ -25,7 +25,7 @@ namespace run_front_end {
 //   floating point     the shortest decimal that reads back to the same value
 //   enumerations       a scoped one's operator<< when it has one, else the underlying number
 //   pointers           0x7ffd5a1c, or nullptr; std::nullptr_t is nullptr
-//   std::optional      the value, or nullopt when empty
+//   std::optional      the value, or nullopt when empty; std::nullopt is nullopt
 //   std::variant       the held alternative (valueless when it holds none); monostate
 //   operator<<         what it writes to a std::ostream, unchanged
 //   key/value ranges   {key: value, key: value} (std::map, std::unordered_map, ...)
@@ -156,6 +156,13 @@ concept key_value_range = list<T> && requires {
     typename T::mapped_type;
 } && tuple_like<range_access::element_t<T>>;
 
+// A type that one of the renderings above takes (its parts may still have none).
+template <typename T>
+concept renderable = has_debug_text<T> || text<T> || std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+    std::is_pointer_v<T> || std::is_null_pointer_v<T> || std::same_as<T, std::nullopt_t> ||
+    is_optional<T>::value || is_variant<T>::value || std::same_as<T, std::monostate> ||
+    streamable<T> || list<T> || tuple_like<T>;
+
 template <typename T>
 std::string_view as_text(const T& value) {
     if constexpr (text_array<T>) {
@@ -247,6 +254,8 @@ std::string render_debug(const T& value) {
         return "nullptr";
     } else if constexpr (std::is_pointer_v<T>) {
         return detail::render_address(reinterpret_cast<std::uintptr_t>(value));
+    } else if constexpr (std::same_as<T, std::nullopt_t>) {
+        return "nullopt";
     } else if constexpr (detail::is_optional<T>::value) {
         return value.has_value() ? render_debug(*value) : "nullopt";
     } else if constexpr (detail::is_variant<T>::value) {

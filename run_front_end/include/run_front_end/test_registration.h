@@ -3,25 +3,43 @@
 // How tests are declared:
 //
 //   TEST(name) { ... }                     a plain test: a function without arguments
+//   TEST(group, name) { ... }              ... named group::name
 //   BENCH(name) { ... }                    a benchmark: takes `Bencher& bencher`
+//   BENCH(group, name) { ... }             ... named group::name
 //   TEST_SHOULD_FAIL(name) { ... }         passes only when the test fails
 //   TEST_SHOULD_FAIL(name, "text") { ... } ... with a failure message containing "text"
+//   TEST_SHOULD_FAIL(group, name, "text")  ... named group::name ("" for any message)
 //   TEST_IGNORED(name) { ... }             skipped unless --ignored or --include-ignored
 //   TEST_IGNORED(name, "why") { ... }      ... with a reason shown beside it
+//   TEST_IGNORED(group, name, "why")       ... named group::name
+//   TEST_F(Fixture, name) { ... }          named Fixture::name: a default-constructed
+//                                          Fixture is made on the test's thread before the
+//                                          body, which reaches its members, and destroyed
+//                                          after it
+//   TEST_ROWS(name, Row, {row, row, ...}) { ... row ... }
+//                                          one test a row, named name::0, name::1, ...
+//                                          (the index zero-padded to the width of the last
+//                                          one); the body sees `const Row& row`
 //
-// Each marking defines the function, its attributes and its place; a table of descriptors
-// then lists the tests in ascending order of their names with DECLARED_TEST (or with
-// REGISTERED_TEST and a place given by hand).
+// Every marking registers its tests, in whatever file of the program it stands:
+// run_registered_suite runs them all. A suite may instead list its tests in a table of
+// descriptors, in ascending order of their names, with DECLARED_TEST (or with
+// REGISTERED_TEST and a place given by hand), and run it with run_static_suite; every
+// marked test must then be listed.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "run_front_end/bencher.h"
+#include "run_front_end/render_debug.h"
 #include "run_front_end/test_descriptor.h"
 
 namespace run_front_end {
@@ -97,45 +115,179 @@ constexpr TestDescriptor registered_test(std::string_view name, const TestAttrib
     return descriptor;
 }
 
+namespace detail {
+
+// Adds a marked test to the process's registry. Called from static initialisers; returns
+// true, for the variable it initialises.
+bool register_marked_test(const TestDescriptor& test);
+// A name made at run time (a row's), kept for as long as the program runs.
+std::string_view keep_name(std::string name);
+// Notes the rendered values of the row that the calling test's thread runs.
+void note_row_values(std::string text);
+
+// Registers the test of a marking.
+template <auto Body, std::size_t N>
+bool register_marking(std::string_view name, const TestAttributes& attributes,
+                      const MarkedPlace<N>& place) {
+    return register_marked_test(registered_test(name, attributes, runner_of<Body>(), TestKind::Unit,
+                                                place.path(), place.line, place.column));
+}
+
+// The runner of one row: notes its values for failure messages, then runs the body on it.
+template <const auto& Rows, auto Body, std::size_t Index>
+RunnerOutcome run_row() {
+    using Row = std::remove_cvref_t<decltype(Rows[0])>;
+    if constexpr (renderable<Row>)
+        note_row_values(render_debug(Rows[Index]));
+    Body(Rows[Index]);
+    return check_termination(0);
+}
+
+// "name::7", with the index zero-padded to the width of `last`.
+std::string row_name(std::string_view name, std::size_t index, std::size_t last);
+
+template <const auto& Rows, auto Body, std::size_t N, std::size_t... Index>
+bool register_rows(std::string_view name, const MarkedPlace<N>& place,
+                   std::index_sequence<Index...>) {
+    constexpr std::size_t kLast = sizeof...(Index) - 1;
+    (register_marked_test([&] {
+         TestDescriptor test =
+             registered_test(keep_name(row_name(name, Index, kLast)), plain_test(),
+                             TestRunner{&run_row<Rows, Body, Index>}, TestKind::Unit, place.path(),
+                             place.line, place.column);
+         test.end_col = place.column + static_cast<std::uint32_t>(name.size());
+         return test;
+     }()),
+     ...);
+    return true;
+}
+
+// The misuse of a marking, for the error that says how to write it.
+template <typename... T>
+inline constexpr bool kMarkingMisused = false;
+
+}  // namespace detail
+
 }  // namespace run_front_end
 
 // Every marking has a prefixed form (RFE_TEST, RFE_TEST_SHOULD_FAIL, RFE_TEST_IGNORED,
-// RFE_BENCH, RFE_REGISTERED_TEST, RFE_DECLARED_TEST) and a short one without the prefix.
-// A suite that also includes another library with a TEST macro defines
-// RFE_NO_SHORT_MACROS before including this header and uses the prefixed forms.
+// RFE_BENCH, RFE_TEST_F, RFE_TEST_ROWS, RFE_REGISTERED_TEST, RFE_DECLARED_TEST) and a short
+// one without the prefix. A suite that also includes another library with a TEST macro
+// defines RFE_NO_SHORT_MACROS before including this header and uses the prefixed forms.
 
 // Each marking records its place: the file, and the line and column of the name, which
-// follows the marking's "(". Its function has internal linkage, so that a test marked but
-// left out of the table is an unused function, which the compiler's -Wunused-function
-// (part of -Wall) reports.
-#define RFE_DECLARE_TEST(name, attributes, marking)                                       \
-    constexpr ::run_front_end::TestAttributes name##_attributes = attributes;             \
-    constexpr ::run_front_end::MarkedPlace name##_place {                                 \
+// follows the marking's "(". `id` names the marking's function and constants; `marking` is
+// the marking as written, whose length puts the column after its "(".
+#define RFE_DECLARE_TEST(id, attributes, marking)                                         \
+    constexpr ::run_front_end::TestAttributes id##_attributes = attributes;               \
+    constexpr ::run_front_end::MarkedPlace id##_place {                                   \
         __FILE__, ::std::source_location::current().line(),                               \
             ::std::source_location::current().column() +                                  \
                 static_cast<std::uint32_t>(sizeof(marking)) /* the marking and its "(" */ \
     }
-#define RFE_MARK_TEST(name, marking)                                \
-    RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), marking); \
-    static void name()
-#define RFE_MARK_TEST_SHOULD_FAIL(name, marking, ...)                           \
-    RFE_DECLARE_TEST(name, ::run_front_end::should_fail(__VA_ARGS__), marking); \
-    static void name()
-#define RFE_MARK_TEST_IGNORED(name, marking, ...)                           \
-    RFE_DECLARE_TEST(name, ::run_front_end::ignored(__VA_ARGS__), marking); \
-    static void name()
-#define RFE_MARK_BENCH(name, marking)                               \
-    RFE_DECLARE_TEST(name, ::run_front_end::plain_test(), marking); \
-    static void name(::run_front_end::Bencher& bencher)
 
-#define RFE_TEST(name) RFE_MARK_TEST(name, "RFE_TEST")
-#define RFE_TEST_SHOULD_FAIL(name, ...) \
-    RFE_MARK_TEST_SHOULD_FAIL(name, "RFE_TEST_SHOULD_FAIL", __VA_ARGS__)
-#define RFE_TEST_IGNORED(name, ...) RFE_MARK_TEST_IGNORED(name, "RFE_TEST_IGNORED", __VA_ARGS__)
-#define RFE_BENCH(name) RFE_MARK_BENCH(name, "RFE_BENCH")
+// Declares the marking's function `id` with `parameters`, registers it under `name_text`,
+// and leaves the function's definition to the braces that follow the marking.
+#define RFE_REGISTER_MARKED(id, name_text, attributes, marking, parameters)                     \
+    RFE_DECLARE_TEST(id, attributes, marking);                                                  \
+    static void id parameters;                                                                  \
+    [[maybe_unused]] static const bool id##_registered =                                        \
+        ::run_front_end::detail::register_marking<&id>(name_text, id##_attributes, id##_place); \
+    static void id parameters
 
-// A table entry for a test declared with one of the markings above, whose name stands at
-// `line`:`column` of `source_path`.
+// Picks the form of a marking by the number of its arguments (up to four).
+#define RFE_PICK_BY_COUNT(first, second, third, fourth, chosen, ...) chosen
+#define RFE_MARKING_MISUSED(marking, forms)                                                \
+    static_assert(::run_front_end::detail::kMarkingMisused<int>, marking " takes " forms); \
+    static void RFE_MARKING_MISUSED_BODY()
+
+#define RFE_MARK_TEST_ALONE(marking, name) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::plain_test(), marking, ())
+#define RFE_MARK_TEST_IN_GROUP(marking, group, name)                  \
+    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
+                        ::run_front_end::plain_test(), marking, ())
+#define RFE_MARK_TEST_MISUSED(marking, ...) RFE_MARKING_MISUSED(marking, "(name) or (group, name)")
+#define RFE_MARK_TEST(marking, ...)                                              \
+    RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_TEST_MISUSED, RFE_MARK_TEST_MISUSED, \
+                      RFE_MARK_TEST_IN_GROUP, RFE_MARK_TEST_ALONE, )             \
+    (marking, __VA_ARGS__)
+
+#define RFE_MARK_SHOULD_FAIL_ALONE(marking, name) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::should_fail(), marking, ())
+#define RFE_MARK_SHOULD_FAIL_WITH_TEXT(marking, name, text) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::should_fail(text), marking, ())
+#define RFE_MARK_SHOULD_FAIL_IN_GROUP(marking, group, name, text)     \
+    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
+                        ::run_front_end::should_fail(text), marking, ())
+#define RFE_MARK_SHOULD_FAIL_MISUSED(marking, ...) \
+    RFE_MARKING_MISUSED(marking, "(name), (name, \"text\") or (group, name, \"text\")")
+#define RFE_MARK_TEST_SHOULD_FAIL(marking, ...)                                                 \
+    RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_SHOULD_FAIL_MISUSED, RFE_MARK_SHOULD_FAIL_IN_GROUP, \
+                      RFE_MARK_SHOULD_FAIL_WITH_TEXT, RFE_MARK_SHOULD_FAIL_ALONE, )             \
+    (marking, __VA_ARGS__)
+
+#define RFE_MARK_IGNORED_ALONE(marking, name) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::ignored(), marking, ())
+#define RFE_MARK_IGNORED_WITH_REASON(marking, name, why) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::ignored(why), marking, ())
+#define RFE_MARK_IGNORED_IN_GROUP(marking, group, name, why)          \
+    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
+                        ::run_front_end::ignored(why), marking, ())
+#define RFE_MARK_IGNORED_MISUSED(marking, ...) \
+    RFE_MARKING_MISUSED(marking, "(name), (name, \"why\") or (group, name, \"why\")")
+#define RFE_MARK_TEST_IGNORED(marking, ...)                                             \
+    RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_IGNORED_MISUSED, RFE_MARK_IGNORED_IN_GROUP, \
+                      RFE_MARK_IGNORED_WITH_REASON, RFE_MARK_IGNORED_ALONE, )           \
+    (marking, __VA_ARGS__)
+
+#define RFE_MARK_BENCH_ALONE(marking, name)                                  \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::plain_test(), marking, \
+                        (::run_front_end::Bencher & bencher))
+#define RFE_MARK_BENCH_IN_GROUP(marking, group, name)                 \
+    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
+                        ::run_front_end::plain_test(), marking,       \
+                        (::run_front_end::Bencher & bencher))
+#define RFE_MARK_BENCH_MISUSED(marking, ...) RFE_MARKING_MISUSED(marking, "(name) or (group, name)")
+#define RFE_MARK_BENCH(marking, ...)                                               \
+    RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_BENCH_MISUSED, RFE_MARK_BENCH_MISUSED, \
+                      RFE_MARK_BENCH_IN_GROUP, RFE_MARK_BENCH_ALONE, )             \
+    (marking, __VA_ARGS__)
+
+// A fixture test: the body is a member of a class derived from the fixture, so it reaches
+// the fixture's members; the test's function makes the object, runs the body, and the
+// object's end destroys the fixture whatever way the body is left.
+#define RFE_MARK_TEST_F(marking, fixture, name)                           \
+    struct fixture##_##name##_rfe_fixture final : fixture {               \
+        void rfe_test_body();                                             \
+    };                                                                    \
+    RFE_REGISTER_MARKED(fixture##_##name##_rfe_test, #fixture "::" #name, \
+                        ::run_front_end::plain_test(), marking, ()) {     \
+        fixture##_##name##_rfe_fixture test_fixture;                      \
+        test_fixture.rfe_test_body();                                     \
+    }                                                                     \
+    void fixture##_##name##_rfe_fixture::rfe_test_body()
+
+// A test for each row: the rows are a static array, the body a function of one row, and each
+// row's runner an instance of run_row for its index.
+#define RFE_MARK_TEST_ROWS(marking, name, Row, ...)                                    \
+    RFE_DECLARE_TEST(name##_rfe_rows, ::run_front_end::plain_test(), marking);         \
+    static const Row name##_rfe_rows[] = __VA_ARGS__;                                  \
+    static void name##_rfe_row_body(const Row& row);                                   \
+    [[maybe_unused]] static const bool name##_rfe_rows_registered =                    \
+        ::run_front_end::detail::register_rows<name##_rfe_rows, &name##_rfe_row_body>( \
+            #name, name##_rfe_rows_place,                                              \
+            ::std::make_index_sequence<::std::size(name##_rfe_rows)>());               \
+    static void name##_rfe_row_body([[maybe_unused]] const Row& row)
+
+#define RFE_TEST(...) RFE_MARK_TEST("RFE_TEST", __VA_ARGS__)
+#define RFE_TEST_SHOULD_FAIL(...) RFE_MARK_TEST_SHOULD_FAIL("RFE_TEST_SHOULD_FAIL", __VA_ARGS__)
+#define RFE_TEST_IGNORED(...) RFE_MARK_TEST_IGNORED("RFE_TEST_IGNORED", __VA_ARGS__)
+#define RFE_BENCH(...) RFE_MARK_BENCH("RFE_BENCH", __VA_ARGS__)
+#define RFE_TEST_F(fixture, name) RFE_MARK_TEST_F("RFE_TEST_F", fixture, name)
+#define RFE_TEST_ROWS(name, Row, ...) RFE_MARK_TEST_ROWS("RFE_TEST_ROWS", name, Row, __VA_ARGS__)
+
+// A table entry for a test declared with one of the one-name markings above, whose name
+// stands at `line`:`column` of `source_path`.
 #define RFE_REGISTERED_TEST(name, kind, source_path, line, column)                                 \
     ::run_front_end::registered_test(#name, name##_attributes, ::run_front_end::runner_of<name>(), \
                                      kind, source_path, line, column)
@@ -156,10 +308,12 @@ constexpr TestDescriptor registered_test(std::string_view name, const TestAttrib
     RFE_REGISTERED_TEST(name, kind, source_path, name##_place.line, name##_place.column)
 
 #ifndef RFE_NO_SHORT_MACROS
-#define TEST(name) RFE_MARK_TEST(name, "TEST")
-#define TEST_SHOULD_FAIL(name, ...) RFE_MARK_TEST_SHOULD_FAIL(name, "TEST_SHOULD_FAIL", __VA_ARGS__)
-#define TEST_IGNORED(name, ...) RFE_MARK_TEST_IGNORED(name, "TEST_IGNORED", __VA_ARGS__)
-#define BENCH(name) RFE_MARK_BENCH(name, "BENCH")
+#define TEST(...) RFE_MARK_TEST("TEST", __VA_ARGS__)
+#define TEST_SHOULD_FAIL(...) RFE_MARK_TEST_SHOULD_FAIL("TEST_SHOULD_FAIL", __VA_ARGS__)
+#define TEST_IGNORED(...) RFE_MARK_TEST_IGNORED("TEST_IGNORED", __VA_ARGS__)
+#define BENCH(...) RFE_MARK_BENCH("BENCH", __VA_ARGS__)
+#define TEST_F(fixture, name) RFE_MARK_TEST_F("TEST_F", fixture, name)
+#define TEST_ROWS(name, Row, ...) RFE_MARK_TEST_ROWS("TEST_ROWS", name, Row, __VA_ARGS__)
 #define REGISTERED_TEST(name, kind, source_path, line, column) \
     RFE_REGISTERED_TEST(name, kind, source_path, line, column)
 #define DECLARED_TEST(...) RFE_DECLARED_TEST(__VA_ARGS__)
