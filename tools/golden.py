@@ -101,6 +101,20 @@ before comparing. These are the only rules; nothing else is normalised:
         '"mib_per_second": 95'     -> '"mib_per_second": <N>'
       (the JUnit time of a benchmark falls under rule (a)).
 
+The native build writes source positions with its own separator, the slash,
+where the Windows build writes backslashes; the stored files hold the Windows
+form, and one rule gives the native form (applied to the expected text only, so
+the comparison stays exact):
+
+  (g) on Linux, every project source path in the expected text, that is a path
+      that starts with one of the project's folders (crates, run_front_end,
+      tests, examples, bench, fuzz) followed by a backslash, has its
+      backslashes (written "\\\\" inside JSON strings) turned into slashes:
+        "panicked at crates\\app\\tests\\suite.cpp:46:4" -> "panicked at crates/app/tests/suite.cpp:46:4"
+        '"source_path": "crates\\\\app\\\\x.cpp"'            -> '"source_path": "crates/app/x.cpp"'
+      --update on Linux stores the Windows form of what it saw when rule (g)
+      gives the output back from it, else it writes the .linux file.
+
 Usage:
   python3 tools/golden.py --bin build/linux/bin [--wine] [--update] [FILTER...]
 
@@ -253,6 +267,32 @@ def normalise(
         for pattern, replacement in _SEED_RULES:
             text = pattern.sub(replacement, text)
     return text.encode("utf-8", errors="surrogateescape")
+
+
+# Rule (g): a project source path, its separators backslashes (doubled in JSON strings).
+_PROJECT_FOLDERS = r"(?:crates|run_front_end|tests|examples|bench|fuzz)"
+_WINDOWS_SOURCE_PATH = re.compile(
+    r"(?<![\w\\/.])" + _PROJECT_FOLDERS + r"(?:(?:\\\\|\\)[\w.+-]+)+")
+_NATIVE_SOURCE_PATH = re.compile(r"(?<![\w\\/.])" + _PROJECT_FOLDERS + r"(?:/[\w.+-]+)+")
+
+
+def native_positions(data: bytes) -> bytes:
+    """Rule (g): the Windows form of source paths turned into the native one."""
+    text = data.decode("utf-8", errors="surrogateescape")
+    text = _WINDOWS_SOURCE_PATH.sub(
+        lambda match: match.group(0).replace("\\\\", "/").replace("\\", "/"), text)
+    return text.encode("utf-8", errors="surrogateescape")
+
+
+def windows_positions(data: bytes) -> bytes:
+    """The inverse of rule (g), for --update: doubled backslashes on a JSON line."""
+    lines = data.decode("utf-8", errors="surrogateescape").splitlines(keepends=True)
+    out = []
+    for line in lines:
+        separator = "\\\\" if line.lstrip().startswith("{") else "\\"
+        out.append(_NATIVE_SOURCE_PATH.sub(
+            lambda match: match.group(0).replace("/", separator), line))
+    return "".join(out).encode("utf-8", errors="surrogateescape")
 
 
 # --- showing differences -------------------------------------------------------
@@ -642,14 +682,22 @@ def run_case(case: Case, config: Config) -> Result:
             continue
         compared.append((f"file {relative}", content, case.directory / expected_name))
 
+    native = config.platform == "linux"
     for label, actual_raw, path in compared:
         actual = normalise(actual_raw, case.normalise_seed, invocation, case.trace_shown)
         if config.update:
-            if read_expected(path) != actual:
-                write_expected(path, actual)
+            stored = actual
+            if native and path.suffix != ".linux":
+                stored = windows_positions(actual)
+                if native_positions(stored) != actual:
+                    stored, path = actual, path.with_name(path.name + ".linux")
+            if read_expected(path) != stored:
+                write_expected(path, stored)
                 lines.append(f"  updated {path.relative_to(case.directory.parent)}")
             continue
         expected = normalise(read_expected(path), case.normalise_seed, invocation, case.trace_shown)
+        if native:
+            expected = native_positions(expected)
         if expected != actual:
             passed = False
             lines.append(f"  {label} differs:")

@@ -85,7 +85,7 @@ void write_report_holding_lock(const FailureStop& stop);
 // The routines of this unit that stand between a failed check and its stack trace.
 std::span<const std::uintptr_t> reporting_routines() {
     using WithLocation = void (*)(std::string, const SourceLocation&);
-    using WithSourcePlace = void (*)(std::string, std::source_location);
+    using WithSourcePlace = void (*)(std::string, SourcePlace);
     static const std::uintptr_t routines[] = {
         reinterpret_cast<std::uintptr_t>(&report_failure),
         reinterpret_cast<std::uintptr_t>(static_cast<WithLocation>(&raise_failure)),
@@ -150,8 +150,8 @@ void report_failure(const FailureStop& stop) {
 void report_escaped_exception(const std::optional<std::string>& text) {
     FailureStop stop;
     stop.message = text ? *text : std::string(kNonTextMessage);
-    stop.location = this_thread::test_location().value_or(
-        SourceLocation::from(std::source_location::current()));
+    stop.location =
+        this_thread::test_location().value_or(SourceLocation::from(SourcePlace::current()));
     report_failure(stop);
 }
 
@@ -182,24 +182,24 @@ void abort_on_uncatchable_failure(const FailureStop& stop) {
 namespace {
 
 [[noreturn]] void on_terminate() {
-    FailureStop stop{"panic in a function that cannot unwind",
-                     SourceLocation::from(std::source_location::current()), false};
+    FailureStop terminal_stop{"panic in a function that cannot unwind",
+                              SourceLocation::from(SourcePlace::current()), false};
     if (const auto& travelling = this_thread::travelling_stop_location()) {
-        stop.location = *travelling;
+        terminal_stop.location = *travelling;
     }
     if (const std::exception_ptr current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
         } catch (const FailureStop& travelling) {
             // The stop's own report is written; this one tells where it was stopped.
-            stop.location = travelling.location;
+            terminal_stop.location = travelling.location;
         } catch (const std::exception& error) {
-            stop.message = std::string("uncaught exception: ") + error.what();
+            terminal_stop.message = std::string("uncaught exception: ") + error.what();
         } catch (...) {
-            stop.message = "uncaught exception of a type that is not a text";
+            terminal_stop.message = "uncaught exception of a type that is not a text";
         }
     }
-    abort_on_uncatchable_failure(stop);
+    abort_on_uncatchable_failure(terminal_stop);
 }
 
 }  // namespace
@@ -231,7 +231,7 @@ void raise_failure(std::string message, const SourceLocation& location) {
     throw ThrownStop(std::move(stop));
 }
 
-void raise_failure(std::string message, std::source_location where) {
+void raise_failure(std::string message, SourcePlace where) {
     raise_failure(std::move(message), SourceLocation::from(where));
 }
 
@@ -246,7 +246,7 @@ void report_failure_and_go_on(std::string message, const SourceLocation& locatio
         test->note_going_on_failure(stop.message);
 }
 
-void report_failure_and_go_on(std::string message, std::source_location where) {
+void report_failure_and_go_on(std::string message, SourcePlace where) {
     report_failure_and_go_on(std::move(message), SourceLocation::from(where));
 }
 

@@ -4,12 +4,10 @@
 
 namespace run_front_end {
 
-SourceLocation SourceLocation::from(const std::source_location& where) {
+SourceLocation SourceLocation::from(const SourcePlace& where) {
     std::string file = where.file_name();
-    for (char& c : file) {
-        if (c == '/')
-            c = '\\';
-    }
+    for (char& c : file)
+        c = reported_path_char(c);
     return SourceLocation{std::move(file), where.line(), where.column()};
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "environment_names.h"
+#include "run_front_end/source_location.h"
 
 namespace run_front_end {
 namespace {
@@ -237,9 +238,10 @@ void append_frame(std::string& text, std::size_t number, const platform::StackFr
     }
 }
 
-// A source path in the form of the report line's locations: with backslash separators.
+// A source path in the form of the report line's locations: with the system's separators.
 std::string report_path(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
+    for (char& c : path)
+        c = reported_path_char(c);
     return path;
 }
 

@@ -104,7 +104,10 @@ TEST(RegistrationTest, TableHoldsTheThreeTestsInByteOrderWithSharedValues) {
         EXPECT_FALSE(test.compile_fail);
         EXPECT_FALSE(test.no_run);
         EXPECT_EQ(test.test_kind, run_front_end::TestKind::Integration);
-        EXPECT_EQ(test.source_path, "crates\\app\\tests\\dashboard_refresh_tests.cpp");
+        // The Windows build writes the path with backslashes; the native one keeps slashes.
+        EXPECT_EQ(test.source_path, run_front_end::kSourcePathSeparator == '\\'
+                                        ? "crates\\app\\tests\\dashboard_refresh_tests.cpp"
+                                        : "crates/app/tests/dashboard_refresh_tests.cpp");
         EXPECT_EQ(test.end_line, test.start_line);
         EXPECT_EQ(test.end_col, test.start_col + test.name.size());
         EXPECT_FALSE(test.runner.is_benchmark());

@@ -22,12 +22,12 @@
 #include <cmath>
 #include <concepts>
 #include <limits>
-#include <source_location>
 #include <string>
 #include <type_traits>
 
 #include "run_front_end/failure_stop.h"
 #include "run_front_end/render_debug.h"
+#include "run_front_end/source_location.h"
 
 namespace run_front_end {
 
@@ -71,7 +71,7 @@ bool within(Value left, Value right, Value bound) {
 template <AfterFailure Then = AfterFailure::Stop, detail::number Left, detail::number Right,
           detail::number Tolerance>
 void check_near(const Left& left, const Right& right, const Tolerance& tolerance,
-                std::source_location where = std::source_location::current()) {
+                SourcePlace where = SourcePlace::current()) {
     using Value = detail::approximate_value_t<Left, Right>;
     const auto l = static_cast<Value>(left);
     const auto r = static_cast<Value>(right);
@@ -88,7 +88,7 @@ template <AfterFailure Then = AfterFailure::Stop, detail::number Left, detail::n
           detail::number Relative = long double>
 void check_approx(const Left& left, const Right& right,
                   const Relative& relative = detail::kDefaultRelativeTolerance<Left, Right>,
-                  std::source_location where = std::source_location::current()) {
+                  SourcePlace where = SourcePlace::current()) {
     using Value = detail::approximate_value_t<Left, Right>;
     const auto l = static_cast<Value>(left);
     const auto r = static_cast<Value>(right);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <utility>
 
 #include "run_front_end/failure_stop.h"
+#include "run_front_end/source_location.h"
 
 namespace run_front_end {
 
@@ -44,13 +44,13 @@ class CheckedCell {
         const CheckedCell* cell_;
     };
 
-    Reader borrow(std::source_location where = std::source_location::current()) const {
+    Reader borrow(SourcePlace where = SourcePlace::current()) const {
         if (writing_)
             raise_failure("CheckedCell already mutably borrowed", where);
         return Reader(*this);
     }
 
-    Writer borrow_mut(std::source_location where = std::source_location::current()) const {
+    Writer borrow_mut(SourcePlace where = SourcePlace::current()) const {
         if (writing_ || readers_ != 0)
             raise_failure("CheckedCell already borrowed", where);
         return Writer(*this);

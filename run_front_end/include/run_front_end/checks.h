@@ -19,7 +19,6 @@
 
 #include <concepts>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -28,17 +27,18 @@
 
 #include "run_front_end/failure_stop.h"
 #include "run_front_end/render_debug.h"
+#include "run_front_end/source_location.h"
 
 namespace run_front_end {
 
 inline void check_that(bool condition, std::string_view failure_message,
-                       std::source_location where = std::source_location::current()) {
+                       SourcePlace where = SourcePlace::current()) {
     if (!condition)
         raise_failure(std::string(failure_message), where);
 }
 
 inline void expect_that(bool condition, std::string_view failure_message,
-                        std::source_location where = std::source_location::current()) {
+                        SourcePlace where = SourcePlace::current()) {
     if (!condition)
         report_failure_and_go_on(std::string(failure_message), where);
 }
@@ -145,7 +145,7 @@ constexpr bool is_check_form() {
 // it; the EXPECT macros call expect_comparison, which reports and goes on.
 template <Comparison Op, typename Left, typename Right>
 void check_comparison(const Left& left, const Right& right,
-                      std::source_location where = std::source_location::current()) {
+                      SourcePlace where = SourcePlace::current()) {
     if (!detail::holds<Op>(left, right))
         raise_failure(comparison_failure_message(Op, render_debug(left), render_debug(right)),
                       where);
@@ -153,7 +153,7 @@ void check_comparison(const Left& left, const Right& right,
 
 template <Comparison Op, typename Left, typename Right, detail::message_text Message>
 void check_comparison(const Left& left, const Right& right, const Message& message,
-                      std::source_location where = std::source_location::current()) {
+                      SourcePlace where = SourcePlace::current()) {
     if (!detail::holds<Op>(left, right)) {
         raise_failure(comparison_failure_message(Op, render_debug(left), render_debug(right),
                                                  std::string_view(message)),
@@ -163,7 +163,7 @@ void check_comparison(const Left& left, const Right& right, const Message& messa
 
 template <Comparison Op, typename Left, typename Right>
 void expect_comparison(const Left& left, const Right& right,
-                       std::source_location where = std::source_location::current()) {
+                       SourcePlace where = SourcePlace::current()) {
     if (!detail::holds<Op>(left, right)) {
         report_failure_and_go_on(
             comparison_failure_message(Op, render_debug(left), render_debug(right)), where);
@@ -172,7 +172,7 @@ void expect_comparison(const Left& left, const Right& right,
 
 template <Comparison Op, typename Left, typename Right, detail::message_text Message>
 void expect_comparison(const Left& left, const Right& right, const Message& message,
-                       std::source_location where = std::source_location::current()) {
+                       SourcePlace where = SourcePlace::current()) {
     if (!detail::holds<Op>(left, right)) {
         report_failure_and_go_on(
             comparison_failure_message(Op, render_debug(left), render_debug(right),
@@ -198,7 +198,7 @@ requires(!detail::is_check_form<Arguments...>()) void expect_comparison(const Ar
 // A required lookup: the found value, or a failure with `message` alone.
 template <typename T>
 const T& must_exist(const T* found, std::string_view message,
-                    std::source_location where = std::source_location::current()) {
+                    SourcePlace where = SourcePlace::current()) {
     if (found == nullptr)
         raise_failure(std::string(message), where);
     return *found;

@@ -19,12 +19,12 @@
 // counts: it goes on stopping the test.
 
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "run_front_end/failure_stop.h"
 #include "run_front_end/render_debug.h"
+#include "run_front_end/source_location.h"
 
 namespace run_front_end {
 
@@ -92,7 +92,7 @@ std::optional<std::string> nothrow_failure(Expression&& expression, std::string_
 // Reports the failure of an exception check, if it has one, then stops or goes on. Called
 // straight from the check's place, so that a trace shows the test's frames and no more.
 inline void check_outcome(AfterFailure then, std::optional<std::string> failure,
-                          std::source_location where = std::source_location::current()) {
+                          SourcePlace where = SourcePlace::current()) {
     if (failure)
         fail_check(then, std::move(*failure), where);
 }

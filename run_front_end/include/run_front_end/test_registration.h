@@ -32,7 +32,6 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -40,12 +39,13 @@
 
 #include "run_front_end/bencher.h"
 #include "run_front_end/render_debug.h"
+#include "run_front_end/source_location.h"
 #include "run_front_end/test_descriptor.h"
 
 namespace run_front_end {
 
 // Where a marking put a test's name: the source file as the build recorded it, in the form
-// of a check's location (backslash separators), and the line and column of the name.
+// of a check's location (the system's separators), and the line and column of the name.
 template <std::size_t N>
 struct MarkedPlace {
     std::array<char, N> file{};  // with the terminating NUL
@@ -56,7 +56,7 @@ struct MarkedPlace {
                           std::uint32_t name_column)
         : line(name_line), column(name_column) {
         for (std::size_t i = 0; i < N; ++i)
-            file[i] = recorded_file[i] == '/' ? '\\' : recorded_file[i];
+            file[i] = reported_path_char(recorded_file[i]);
     }
 
     constexpr std::string_view path() const { return std::string_view(file.data(), N - 1); }
@@ -147,12 +147,12 @@ RunnerOutcome run_row() {
 std::string row_name(std::string_view name, std::size_t index, std::size_t last);
 
 template <const auto& Rows, auto Body, std::size_t N, std::size_t... Index>
-bool register_rows(std::string_view name, const MarkedPlace<N>& place,
-                   std::index_sequence<Index...>) {
+bool register_rows(std::string_view name, const TestAttributes& attributes,
+                   const MarkedPlace<N>& place, std::index_sequence<Index...>) {
     constexpr std::size_t kLast = sizeof...(Index) - 1;
     (register_marked_test([&] {
          TestDescriptor test =
-             registered_test(keep_name(row_name(name, Index, kLast)), plain_test(),
+             registered_test(keep_name(row_name(name, Index, kLast)), attributes,
                              TestRunner{&run_row<Rows, Body, Index>}, TestKind::Unit, place.path(),
                              place.line, place.column);
          test.end_col = place.column + static_cast<std::uint32_t>(name.size());
@@ -181,8 +181,8 @@ inline constexpr bool kMarkingMisused = false;
 #define RFE_DECLARE_TEST(id, attributes, marking)                                         \
     constexpr ::run_front_end::TestAttributes id##_attributes = attributes;               \
     constexpr ::run_front_end::MarkedPlace id##_place {                                   \
-        __FILE__, ::std::source_location::current().line(),                               \
-            ::std::source_location::current().column() +                                  \
+        __FILE__, ::run_front_end::SourcePlace::current().line(),                         \
+            ::run_front_end::SourcePlace::current().column() +                            \
                 static_cast<std::uint32_t>(sizeof(marking)) /* the marking and its "(" */ \
     }
 
@@ -275,7 +275,7 @@ inline constexpr bool kMarkingMisused = false;
     static void name##_rfe_row_body(const Row& row);                                   \
     [[maybe_unused]] static const bool name##_rfe_rows_registered =                    \
         ::run_front_end::detail::register_rows<name##_rfe_rows, &name##_rfe_row_body>( \
-            #name, name##_rfe_rows_place,                                              \
+            #name, name##_rfe_rows_attributes, name##_rfe_rows_place,                  \
             ::std::make_index_sequence<::std::size(name##_rfe_rows)>());               \
     static void name##_rfe_row_body([[maybe_unused]] const Row& row)
 

@@ -24,6 +24,10 @@ RFE_BENCH(marked_benchmark) {
 }
 
 constexpr std::string_view kGivenPath = "given\\path.cpp";
+// This file as the markings record it: with the system's separators.
+constexpr std::string_view kThisFile =
+    kSourcePathSeparator == '\\' ? "tests\\run_front_end\\test_runtime\\test_registration_test.cpp"
+                                 : "tests/run_front_end/test_runtime/test_registration_test.cpp";
 
 constexpr TestDescriptor kTable[] = {
     RFE_DECLARED_TEST(marked_after_four_blanks, TestKind::Doc),
@@ -39,11 +43,9 @@ TEST(TestRegistrationTest, TableEntriesTakeThePlaceTheMarkingRecorded) {
         std::uint32_t line;
         std::uint32_t start_col;
     } expected[] = {
-        {"marked_after_four_blanks", TestKind::Doc,
-         "tests\\run_front_end\\test_runtime\\test_registration_test.cpp", kIndentedLine,
+        {"marked_after_four_blanks", TestKind::Doc, kThisFile, kIndentedLine,
          5 + sizeof("RFE_TEST_IGNORED(") - 1},
-        {"marked_at_the_line_start", TestKind::Unit,
-         "tests\\run_front_end\\test_runtime\\test_registration_test.cpp", kPlainLine,
+        {"marked_at_the_line_start", TestKind::Unit, kThisFile, kPlainLine,
          1 + sizeof("RFE_TEST(") - 1},
         {"marked_benchmark", TestKind::Integration, kGivenPath, kBenchLine,
          1 + sizeof("RFE_BENCH(") - 1},
