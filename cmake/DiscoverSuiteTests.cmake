@@ -21,6 +21,18 @@
 # Before the first build, CTest shows one test <target>_NOT_BUILT, which fails.
 # Cross-compiling without an emulator: discovery is skipped with one configure-time message.
 
+# A cross build for Windows that names no emulator (a toolchain given on the command line,
+# say, before FetchContent brought this project's own) runs its programs under Wine, quietly:
+# the cache variable is seen by the calling project's targets made after this point.
+if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    find_program(RUN_FRONT_END_WINE wine)
+    if(RUN_FRONT_END_WINE)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh
+            CACHE STRING "Runs the cross-built programs (quiet Wine)")
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh)
+    endif()
+endif()
+
 # A macro, so that testing is enabled in the caller's directory (enable_testing() sets a
 # variable of the scope it runs in).
 macro(discover_suite_tests)

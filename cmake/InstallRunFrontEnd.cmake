@@ -2,7 +2,8 @@
 #   include/run_front_end/*.h                      the public headers
 #   lib/librun_front_end*.a                        the entry and the folder libraries
 #   lib/cmake/run_front_end/                       find_package(run_front_end CONFIG), with
-#                                                  discover_suite_tests
+#                                                  discover_suite_tests; the MinGW-w64
+#                                                  toolchain file and its quiet Wine runner
 #   lib/pkgconfig/run_front_end.pc                 pkg-config --cflags --libs run_front_end
 #   lib/pkgconfig/run_front_end_main.pc            ... run_front_end_main: with a main that
 #                                                  runs every registered test
@@ -31,7 +32,9 @@ install(FILES ${PROJECT_BINARY_DIR}/package/run_front_endConfig.cmake
               ${PROJECT_BINARY_DIR}/package/run_front_endConfigVersion.cmake
               ${PROJECT_SOURCE_DIR}/cmake/DiscoverSuiteTests.cmake
               ${PROJECT_SOURCE_DIR}/cmake/discover_suite_tests_script.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
         DESTINATION ${package_dir})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/run_under_wine.sh DESTINATION ${package_dir})
 
 # pkg-config: the libraries from the entry down (a static link takes them in this order)
 # and the link options the exported targets carry.
@@ -43,7 +46,7 @@ if(WIN32)
     set(pc_system_options "-lshell32 -pthread -static -static-libgcc -static-libstdc++ \
 -Wl,--wrap=pthread_create -Wl,--wrap=exit")
 else()
-    set(pc_system_options "-pthread -ldl -rdynamic")
+    set(pc_system_options "-pthread -ldl -rdynamic -Wl,--wrap=exit -Wl,--wrap=quick_exit")
 endif()
 # The prefix as seen from the .pc file's own folder, so that the installed tree can move.
 file(RELATIVE_PATH pc_prefix_from_pcfiledir "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")

@@ -40,6 +40,9 @@ struct TestCompletion {
     // The worker's thread ended inside the test, so its worker could not hand this over: an
     // internal fault that stops the run.
     bool thread_ended_without_result = false;
+    // The failure report in the captured output already says the outcome's message (a
+    // crash's), so the failures section adds no note with it.
+    bool message_in_output = false;
 };
 
 // A finished test as the closing sections show it.

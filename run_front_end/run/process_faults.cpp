@@ -8,6 +8,7 @@
 #include "console_streams.h"
 #include "failure_reports.h"
 #include "platform.h"
+#include "stack_trace.h"
 
 namespace run_front_end {
 namespace {
@@ -73,10 +74,14 @@ void close_after_crash(const platform::FatalFault& fault, void* faulting_thread,
     auto* test = static_cast<TestRecord*>(faulting_thread);
     const std::string reason =
         std::string("crashed: ") + fault.name + " (" + fault.description + ")";
-    if (test != nullptr && on_faulting_thread)
-        report_failure(FailureStop{reason, test->location(), true});
+    const bool reported = test != nullptr && on_faulting_thread;
+    if (reported) {
+        // Where it crashed, when the debug data knows; else where the test is declared.
+        const SourceLocation place = innermost_test_position().value_or(test->location());
+        report_failure(FailureStop{reason, place, true});
+    }
     if (FaultCloser* closer = g_closer.load())
-        closer->close_after_fault(test, reason);
+        closer->close_after_fault(test, reason, reported);
     platform::flush_c_streams();
 }
 
@@ -95,7 +100,8 @@ void on_process_exit(int status, bool quick) {
             call + " ended the process while tests ran: " + joined(closer->running_test_names());
     }
     (void)console::write(platform::StandardStream::Error, line + "\n");
-    closer->close_after_fault(test, "the process was ended with " + call + " while the test ran");
+    closer->close_after_fault(test, "the process was ended with " + call + " while the test ran",
+                              false);
     platform::exit_now(kFailureStatus);
 }
 
@@ -103,7 +109,8 @@ bool close_document_before_abort(const FailureStop& stop) {
     FaultCloser* closer = g_closer.load();
     if (closer == nullptr || !closer->report_is_a_document())
         return false;
-    closer->close_after_fault(this_thread::test(), stop.message);
+    // The stop's report is written to standard error, not into the document's output.
+    closer->close_after_fault(this_thread::test(), stop.message, false);
     return true;
 }
 

@@ -19,8 +19,10 @@ class FaultCloser {
     // The names of the tests running now.
     virtual std::vector<std::string> running_test_names() = 0;
     // Reports `test` (when null: every test running) as failed for `reason` and closes the
-    // report. Called on the faulting thread, which ends the process right after.
-    virtual void close_after_fault(TestRecord* test, const std::string& reason) = 0;
+    // report; `reason_reported`: the failure report in the test's output says it already.
+    // Called on the faulting thread, which ends the process right after.
+    virtual void close_after_fault(TestRecord* test, const std::string& reason,
+                                   bool reason_reported) = 0;
     // Whether the report is one document on standard output, which an abort must close too.
     virtual bool report_is_a_document() const = 0;
 };

@@ -400,7 +400,8 @@ class Run final : public FaultCloser {
         return options_.format == ReportFormat::Json || options_.format == ReportFormat::Junit;
     }
 
-    void close_after_fault(TestRecord* test, const std::string& reason) override {
+    void close_after_fault(TestRecord* test, const std::string& reason,
+                           bool reason_reported) override {
         std::unique_lock<std::recursive_mutex> held(lock_, std::defer_lock);
         if (!lock_for_fault(held))
             return;
@@ -428,6 +429,7 @@ class Run final : public FaultCloser {
             completion.descriptor = running->descriptor();
             completion.outcome = TestOutcome{TestOutcome::FailedWithMessage, reason};
             completion.captured_output = captured_so_far(*running);
+            completion.message_in_output = reason_reported && running.get() == test;
             if (!report(std::move(completion)).ok())
                 return;
         }
@@ -530,7 +532,8 @@ class Run final : public FaultCloser {
                 break;
             case TestOutcome::FailedWithMessage:
                 ++tally_.failed;
-                reported.captured_output += "note: " + completion.outcome.message;
+                if (!completion.message_in_output)
+                    reported.captured_output += "note: " + completion.outcome.message;
                 tally_.failures.push_back(std::move(reported));
                 break;
             case TestOutcome::Ignored:

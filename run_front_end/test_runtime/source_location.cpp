@@ -12,6 +12,9 @@ SourceLocation SourceLocation::from(const SourcePlace& where) {
 }
 
 std::string SourceLocation::to_text() const {
+    // A position from debug data may know no column.
+    if (column == 0)
+        return file + ":" + std::to_string(line);
     return file + ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 

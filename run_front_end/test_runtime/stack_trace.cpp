@@ -19,9 +19,10 @@ std::atomic<int> g_mode{kModeUnread};
 
 // Routines that run between a failed check and the capture of the stack: the stack
 // capture, the trace, the report, the stop, and the check helpers that call the stop.
-constexpr std::array<std::string_view, 18> kFailureRoutines = {
+constexpr std::array<std::string_view, 19> kFailureRoutines = {
     "run_front_end::platform::capture_stack",
     "run_front_end::render_stack_trace",
+    "run_front_end::innermost_test_position",
     "run_front_end::report_failure",
     "run_front_end::report_escaped_exception",
     "run_front_end::report_escaped_thread_exception",
@@ -307,6 +308,29 @@ std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, 
     text += std::string("note: Some details are omitted, run with `") + env_names::kBacktrace +
             "=full` for a verbose backtrace.\n";
     return text;
+}
+
+std::optional<SourceLocation> first_shown_position(
+    const std::vector<platform::StackFrame>& frames,
+    std::span<const std::uintptr_t> failure_routines) {
+    const std::vector<bool> shown = trimmed_selection(frames, failure_routines);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        // A stack too deep for its test entry to be seen shows the front end's frames too,
+        // which are never the test's place.
+        if (shown[i] && !frames[i].file.empty() &&
+            role_of(frames[i], failure_routines) == FrameRole::Other)
+            return SourceLocation{report_path(frames[i].file), frames[i].line, frames[i].column};
+    }
+    return std::nullopt;
+}
+
+std::optional<SourceLocation> innermost_test_position(
+    std::span<const std::uintptr_t> reporting_routines) {
+    std::vector<std::uintptr_t> failure_routines = {address_of(&platform::capture_stack),
+                                                    address_of(&innermost_test_position)};
+    failure_routines.insert(failure_routines.end(), reporting_routines.begin(),
+                            reporting_routines.end());
+    return first_shown_position(platform::capture_stack(kTrimmedTraceFrames), failure_routines);
 }
 
 std::string render_stack_trace(StackTraceMode mode,

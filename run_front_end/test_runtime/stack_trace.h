@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform.h"
+#include "run_front_end/source_location.h"
 
 namespace run_front_end {
 
@@ -31,6 +33,17 @@ inline constexpr std::size_t kCompleteTraceFrames = 1024;
 // trimmed trace leaves out also when their frames have no names.
 std::string render_stack_trace(StackTraceMode mode,
                                std::span<const std::uintptr_t> reporting_routines = {});
+
+// Where the calling thread's stack is in test code: the source position of the first frame
+// that a trimmed trace would show and that has one (with the system's separators), such as
+// the place of a crash; nothing when there is none. `reporting_routines` as above.
+std::optional<SourceLocation> innermost_test_position(
+    std::span<const std::uintptr_t> reporting_routines = {});
+
+// The first of `frames` (innermost first) that a trimmed trace shows with a source position.
+std::optional<SourceLocation> first_shown_position(
+    const std::vector<platform::StackFrame>& frames,
+    std::span<const std::uintptr_t> failure_routines = {});
 
 // The text of a trace of `frames` (innermost first), without looking at the stack.
 //

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::string_view kPath = "tests\\public_face\\private_header_suite.cpp";
+constexpr std::string_view kPath = RFE_SOURCE_PATH;
 
 TEST(public_only) {
     CHECK_EQ(std::string("public"), std::string("public"));

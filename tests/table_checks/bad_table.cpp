@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::string_view kPath = "tests\\table_checks\\bad_table.cpp";
+constexpr std::string_view kPath = RFE_SOURCE_PATH;
 constexpr auto kUnit = run_front_end::TestKind::Unit;
 
 TEST(alpha) {}

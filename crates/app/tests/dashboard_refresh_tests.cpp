@@ -94,7 +94,7 @@ TEST(
     CHECK(!second.is_refresh_disabled());
 }
 
-constexpr std::string_view kSourcePath = "crates\\app\\tests\\dashboard_refresh_tests.cpp";
+constexpr std::string_view kSourcePath = RFE_SOURCE_PATH;
 constexpr auto kIntegration = run_front_end::TestKind::Integration;
 
 // Every registered test, in ascending byte order of the names.

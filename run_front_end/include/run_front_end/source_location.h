@@ -63,7 +63,7 @@ struct SourceLocation {
     std::uint32_t column = 0;
 
     static SourceLocation from(const SourcePlace& where);
-    std::string to_text() const;  // "{file}:{line}:{column}"
+    std::string to_text() const;  // "{file}:{line}:{column}", or "{file}:{line}" for column 0
 };
 
 }  // namespace run_front_end

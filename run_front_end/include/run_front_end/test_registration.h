@@ -62,6 +62,12 @@ struct MarkedPlace {
     constexpr std::string_view path() const { return std::string_view(file.data(), N - 1); }
 };
 
+namespace detail {
+// The path of a marked place, kept in the place's own static storage.
+template <auto Place>
+inline constexpr std::string_view kPathOf = Place.path();
+}  // namespace detail
+
 // The attributes a marking gives a test.
 struct TestAttributes {
     bool ignore = false;
@@ -285,6 +291,11 @@ inline constexpr bool kMarkingMisused = false;
 #define RFE_BENCH(...) RFE_MARK_BENCH("RFE_BENCH", __VA_ARGS__)
 #define RFE_TEST_F(fixture, name) RFE_MARK_TEST_F("RFE_TEST_F", fixture, name)
 #define RFE_TEST_ROWS(name, Row, ...) RFE_MARK_TEST_ROWS("RFE_TEST_ROWS", name, Row, __VA_ARGS__)
+
+// The calling file's path as reports write it (the system's separators), for a table that
+// gives places by hand: REGISTERED_TEST(name, kind, RFE_SOURCE_PATH, line, column).
+#define RFE_SOURCE_PATH \
+    ::run_front_end::detail::kPathOf<::run_front_end::MarkedPlace{__FILE__, 0, 0}>
 
 // A table entry for a test declared with one of the one-name markings above, whose name
 // stands at `line`:`column` of `source_path`.

@@ -1,6 +1,16 @@
-// The process's end through exit and quick_exit, intercepted: the program defines both
-// itself, so that every call (the program's own, the C++ runtime's) reaches the handler
-// first, then the next definition (a sanitizer's interception or the C library's).
+// The process's end through exit and quick_exit, intercepted two ways, so that every call
+// (the program's own, the C++ runtime's, a shared library's) reaches the handler first:
+//
+// - The program defines both itself, weakly: in a dynamic link its definitions come first for
+//   every caller, and then call the next definition (a sanitizer's interception or the C
+//   library's). A static link takes the C library's strong definitions instead, since that
+//   library's exit.o defines more that the program needs, and two strong ones would clash.
+// - The program is linked with --wrap=exit and --wrap=quick_exit (the run front end's link
+//   options), so that every call in the linked objects, the C library's own in a static
+//   link, reaches __wrap_exit first, which then calls the definition the link chose.
+//
+// In a dynamic link a call from the program passes both; the handler only returns when no
+// run is in progress, so the second notification changes nothing.
 
 #include <dlfcn.h>
 
@@ -44,14 +54,29 @@ void notify_exit(int status, bool quick) {
 
 }  // namespace
 
-extern "C" __attribute__((noreturn)) void exit(int status) noexcept {
+extern "C" __attribute__((noreturn, weak)) void exit(int status) noexcept {
     static const auto next = run_front_end::platform::next_definition("exit");
     notify_exit(status, false);
     run_front_end::platform::end_through(next, status);
 }
 
-extern "C" __attribute__((noreturn)) void quick_exit(int status) noexcept {
+extern "C" __attribute__((noreturn, weak)) void quick_exit(int status) noexcept {
     static const auto next = run_front_end::platform::next_definition("quick_exit");
     notify_exit(status, true);
     run_front_end::platform::end_through(next, status);
+}
+
+// What --wrap makes of the original names; weak, so that a program linked without the wraps
+// (which then never calls the two below) still links.
+extern "C" [[noreturn]] void __real_exit(int status) __attribute__((weak));
+extern "C" [[noreturn]] void __real_quick_exit(int status) __attribute__((weak));
+
+extern "C" [[noreturn]] void __wrap_exit(int status) {
+    notify_exit(status, false);
+    __real_exit(status);
+}
+
+extern "C" [[noreturn]] void __wrap_quick_exit(int status) {
+    notify_exit(status, true);
+    __real_quick_exit(status);
 }

@@ -138,6 +138,13 @@ std::vector<StackFrame> join(std::initializer_list<std::vector<StackFrame>> part
     return all;
 }
 
+// A path recorded with slashes as traces write it: with the system's separators.
+std::string reported(std::string path) {
+    for (char& c : path)
+        c = reported_path_char(c);
+    return path;
+}
+
 struct TrimCase {
     const char* what;
     std::vector<StackFrame> frames;
@@ -302,7 +309,8 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
                 placed(kRunner, "run_front_end/include/test_descriptor.h", 59, 9)},
                kWorker}),
          "   0: (anonymous namespace)::scoped_refresh\n"
-         "             at crates\\app\\tests\\suite.cpp:94:5\n"},
+         "             at " +
+             reported("crates/app/tests/suite.cpp") + ":94:5\n"},
         {"a std::thread a test started: nothing below the thread's own routine",
          join({kFailurePath,
                {inlined("(anonymous namespace)::helper_fails::{lambda}::operator()",
@@ -314,7 +322,8 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
                       "namespace)::helper_fails()::{lambda()#1}> > >::_M_run()"),
                 named("execute_native_thread_routine"), kThreadStart, named(""), named("")}}),
          "   0: (anonymous namespace)::helper_fails::{lambda}::operator()\n"
-         "             at tests\\fixtures\\threads.cpp:55:9\n"},
+         "             at " +
+             reported("tests/fixtures/threads.cpp") + ":55:9\n"},
         {"std::async: its call wrappers and the once-only call go too",
          join({kFailurePath,
                {named("(anonymous namespace)::async_fails()::{lambda()#1}::operator()() const"),
