@@ -43,10 +43,13 @@ foreach(folder run reports terminal selection command_line test_runtime platform
     string(APPEND pc_libraries " -lrun_front_end_${folder}")
 endforeach()
 if(WIN32)
+    set(pc_static_options "")
     set(pc_system_options "-lshell32 -pthread -static -static-libgcc -static-libstdc++ \
 -Wl,--wrap=pthread_create -Wl,--wrap=exit")
 else()
     set(pc_system_options "-pthread -ldl -rdynamic -Wl,--wrap=exit -Wl,--wrap=quick_exit")
+    # What a static link needs besides (pkg-config --static --libs run_front_end).
+    set(pc_static_options "-Wl,--undefined=__pthread_create -Wl,--undefined=__new_quick_exit")
 endif()
 # The prefix as seen from the .pc file's own folder, so that the installed tree can move.
 file(RELATIVE_PATH pc_prefix_from_pcfiledir "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")

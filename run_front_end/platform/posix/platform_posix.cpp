@@ -147,9 +147,21 @@ void set_thread_exit_cleanup(ThreadCleanup cleanup, void* value) {
     pthread_setspecific(exit_cleanup(cleanup).key, value);
 }
 
+bool thread_creation_reachable();
+
 void initialise_process() {
     // A closed pipe must come back as a write error, not end the process.
     signal(SIGPIPE, SIG_IGN);
+    if (!thread_creation_reachable()) {
+        // A static link made without the run front end's link options for it: the C
+        // library's thread creation is not in the program.
+        static constexpr char kText[] =
+            "error: the program is linked statically without the link options the run front "
+            "end needs for it: link with -static through its CMake target, or add "
+            "`pkg-config --static --libs run_front_end`\n";
+        (void)::write(STDERR_FILENO, kText, sizeof kText - 1);
+        _exit(101);
+    }
     // A standard stream the process was started without gets /dev/null opened read-only in
     // its place: writes to it still fail, and a file the run opens later (a log file) cannot
     // take its number and receive the report.
@@ -352,6 +364,35 @@ struct FrameModule {
     std::uintptr_t bias = 0;
 };
 
+// The loaded file whose segments hold `address`, from the list of loaded objects, which a
+// statically linked program has too (where the loader's lookup knows nothing).
+FrameModule module_holding(std::uintptr_t address) {
+    struct Search {
+        std::uintptr_t address;
+        FrameModule found;
+    } search{address, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && s.address >= start &&
+                    s.address < start + segment.p_memsz) {
+                    // The program itself has an empty name in the list.
+                    s.found.path = info->dlpi_name != nullptr && info->dlpi_name[0] != '\0'
+                                       ? info->dlpi_name
+                                       : "/proc/self/exe";
+                    s.found.bias = info->dlpi_addr;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
 // Fills in the routine that holds the frame's return address: the loader's answer for
 // exported routines, else the file's full symbol table.
 FrameModule look_up_routine(StackFrame& frame) {
@@ -359,9 +400,13 @@ FrameModule look_up_routine(StackFrame& frame) {
     void* const place = reinterpret_cast<void*>(frame.address - 1);
     Dl_info info{};
     link_map* module = nullptr;
-    if (dladdr1(place, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0)
-        return {};
     FrameModule found;
+    if (dladdr1(place, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0) {
+        // A statically linked program: its own symbol table names the routine.
+        found = module_holding(frame.address - 1);
+        module = nullptr;
+        info = Dl_info{};
+    }
     if (module != nullptr) {
         // The program itself has an empty name in the loader's list.
         found.path = module->l_name[0] != '\0' ? module->l_name : "/proc/self/exe";
@@ -440,6 +485,11 @@ void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {
 // interception under the name below.
 extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
                                             void*) __attribute__((weak));
+// In a static link, where the loader has no list to search, the next definition is the C
+// library's own strong name for it, linked in by the run front end's link options (the
+// library's pthread_create is weak there, and the program's comes first).
+extern "C" int __pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
 
 namespace {
 
@@ -449,15 +499,23 @@ CreateThread next_create_thread() {
     static const CreateThread next = [] {
         if (&__interceptor_pthread_create != nullptr)
             return &__interceptor_pthread_create;
-        return reinterpret_cast<CreateThread>(dlsym(RTLD_NEXT, "pthread_create"));
+        if (const auto found = reinterpret_cast<CreateThread>(dlsym(RTLD_NEXT, "pthread_create")))
+            return found;
+        return &__pthread_create;
     }();
     return next;
 }
 
 }  // namespace
 
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
-                              void* (*start)(void*), void* argument) noexcept {
+bool run_front_end::platform::thread_creation_reachable() {
+    return next_create_thread() != nullptr;
+}
+
+extern "C" __attribute__((weak)) int pthread_create(pthread_t* thread,
+                                                    const pthread_attr_t* attributes,
+                                                    void* (*start)(void*),
+                                                    void* argument) noexcept {
     const CreateThread create = next_create_thread();
     if (create == nullptr)
         return EAGAIN;
