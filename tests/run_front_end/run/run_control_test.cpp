@@ -257,9 +257,6 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
-const char* const kMixedSummary =
-    "test result: FAILED. 1 passed; 4 failed; 1 ignored; 0 measured; 1 filtered out; finished in ";
-
 TEST(RunControl, SerialRunReportsEveryOutcomeAndTheClosingSections) {
     reset_runs();
     RunOptions options = serial_options();
