@@ -440,5 +440,27 @@ TEST(RenderDebugValueTest, EveryTypeFamilyRendersAsTabulated) {
         EXPECT_EQ(c.rendered, c.expected) << c.what;
 }
 
+// No rendering, and no operator<< of its own.
+struct Unshown {
+    int value = 0;
+};
+
+// What a row test asks before it shows its row: whether render_debug takes the type with
+// every part it would show, so that a row with a part that has no rendering still builds.
+TEST(RenderDebugValueTest, RenderableOnlyWhenEveryShownPartRenders) {
+    static_assert(detail::renderable<std::pair<std::string, int>>);
+    static_assert(detail::renderable<std::map<int, std::optional<std::variant<int, Money>>>>);
+    static_assert(detail::renderable<Shelf>);  // its operator<<, whatever its elements
+    static_assert(detail::renderable<std::nullopt_t>);
+    static_assert(!detail::renderable<Unshown>);
+    static_assert(!detail::renderable<std::pair<std::string, Unshown>>);
+    static_assert(!detail::renderable<std::tuple<int, std::tuple<Unshown>>>);
+    static_assert(!detail::renderable<std::vector<Unshown>>);
+    static_assert(!detail::renderable<std::map<int, Unshown>>);
+    static_assert(!detail::renderable<std::optional<Unshown>>);
+    static_assert(!detail::renderable<std::variant<int, Unshown>>);
+    SUCCEED();
+}
+
 }  // namespace
 }  // namespace run_front_end
