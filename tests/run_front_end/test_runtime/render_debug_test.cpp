@@ -405,10 +405,10 @@ TEST(RenderDebugValueTest, EveryTypeFamilyRendersAsTabulated) {
              render_debug(static_cast<const char*>("ptr")) + render_debug(text_buffer) +
              render_debug(unterminated) + render_debug(no_text),
          R"("a\"b""sv""ptr""ab""hi"nullptr)"},
-        {"std::optional: the value, or nullopt",
+        {"std::optional: the value, or nullopt; std::nullopt itself",
          render_debug(std::optional<int>(3)) + " " + render_debug(std::optional<int>()) + " " +
-             render_debug(std::optional<std::string>("x")),
-         "3 nullopt \"x\""},
+             render_debug(std::optional<std::string>("x")) + " " + render_debug(std::nullopt),
+         "3 nullopt \"x\" nullopt"},
         {"std::pair and std::tuple",
          render_debug(std::pair<int, std::string>(1, "a")) + " " + render_debug(std::tuple<>()) +
              " " + render_debug(std::tuple<int, double, bool>(1, 2.5, false)),
