@@ -11,8 +11,8 @@
 #   windows  MinGW-w64 cross build, its CTest tests and the golden cases, under Wine
 #   consumer examples/consumer/ built as a user's project takes the run front end
 #            (add_subdirectory, FetchContent, installed package, pkg-config, Windows under
-#            Wine), after a configure of this project without GoogleTest
-#            (tools/consumer_check.py)
+#            Wine, a Release build on the package), after a configure of this project
+#            without GoogleTest (tools/consumer_check.py)
 #   asan     native build with address and undefined-behaviour sanitizers, CTest tests
 #   tsan     native build with the thread sanitizer, CTest tests
 #   fuzz     libFuzzer targets built with clang and run briefly (skipped without fuzz/)
