@@ -11,8 +11,8 @@
 #   windows  MinGW-w64 cross build, its CTest tests and the golden cases, under Wine
 #   consumer examples/consumer/ built as a user's project takes the run front end
 #            (add_subdirectory, FetchContent, installed package, pkg-config, Windows under
-#            Wine), after a configure of this project without GoogleTest
-#            (tools/consumer_check.py)
+#            Wine, a Release build on the package), after a configure of this project
+#            without GoogleTest (tools/consumer_check.py)
 #   asan     native build with address and undefined-behaviour sanitizers, CTest tests
 #   tsan     native build with the thread sanitizer, CTest tests
 #   fuzz     libFuzzer targets built with clang and run briefly (skipped without fuzz/)
@@ -108,7 +108,7 @@ stage_consumer() {
 # suites (parallel runs, capture, threads, failures), leaving out the minute-long one.
 sanitized_cases=(default_run faulty_ outcomes_ output_ timing_ abort_ suite_ shuffle_seed_
                  capture_ stop_ json_ junit_ bench_fixture_ threads_ thread_locals_
-                 misbehaving_exit misbehaving_thread)
+                 misbehaving_exit misbehaving_thread authoring_)
 
 stage_asan() {
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" build_preset asan

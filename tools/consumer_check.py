@@ -9,13 +9,18 @@ Ways, run in this order (each named one runs; default: all):
   subdirectory  the consumer with add_subdirectory(<this checkout>)
   fetch         the consumer with FetchContent from this repository (its HEAD commit)
   package       the consumer with find_package(run_front_end CONFIG) from WORK/prefix
-  pkg_config    the consumer's suite compiled by a plain g++ with pkg-config's flags
+  pkg_config    the consumer's suite, all its files, compiled by a plain g++ with the flags
+                of pkg-config's run_front_end_main
   windows       the consumer with add_subdirectory and the MinGW-w64 toolchain, under Wine
+  release       the consumer with find_package from WORK/prefix in a Release build
 
-For each CMake way: `ctest -N` holds exactly the suite's tests; `ctest` passes with the
-ignored test skipped; a test that prints an ignored test's result line on a std::thread and
-then fails is failed in CTest, with that line captured in its own failure output; the
-suite's JUnit report is read back by tools/junit_read_back.py.
+The consumer's suite is three files of tests (plain tests, a group, a fixture and a test for
+each row of a table) and no main: it links run_front_end::main. For each CMake way:
+`ctest -N` holds exactly the suite's tests, every row one test; `--list` shows them in
+ascending byte order of their names; `ctest` passes with the ignored test skipped; a test
+that prints an ignored test's result line on a std::thread and then fails is failed in CTest,
+with that line captured in its own failure output; the suite's JUnit report is read back by
+tools/junit_read_back.py, with each test under its group's class.
 
 Usage: python3 tools/consumer_check.py [--work DIR] [WAY...]
 Exit status 0 when every way holds, 1 otherwise.
@@ -33,18 +38,23 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONSUMER = os.path.join(ROOT, "examples", "consumer")
-WAYS = ["front_end", "subdirectory", "fetch", "package", "pkg_config", "windows"]
+WAYS = ["front_end", "subdirectory", "fetch", "package", "pkg_config", "windows", "release"]
+SUITE_SOURCES = ["basics_tests.cpp", "filled_cart_tests.cpp", "totals_tests.cpp"]
 
-SUITE_TESTS = {
-    "adding_the_same_item_twice_adds_up",
-    "cart_starts_empty",
-    "checkout_needs_a_payment_service",
-    "removing_an_item_drops_its_line",
-    "totals_are_counted_on_a_helper_thread",
-    "zero_quantity_is_refused",
+# The suite's tests by JUnit class: a grouped test's class is its group (a fixture test's its
+# fixture, a row's its test's name), a test of no group is in the class "unit".
+SUITE_CLASSES = {
+    "FilledCart": ["holds_both_lines", "refuses_what_it_cannot_do"],
+    "line_total": ["0", "1", "2"],
+    "totals": ["are_counted_on_a_helper_thread", "mean_item_price_is_the_total_over_the_items"],
+    "unit": ["adding_the_same_item_twice_adds_up", "cart_starts_empty",
+             "checkout_needs_a_payment_service", "removing_an_item_drops_its_line",
+             "zero_quantity_is_refused"],
 }
+SUITE_TESTS = {name if group == "unit" else f"{group}::{name}"
+               for group, names in SUITE_CLASSES.items() for name in names}
 IGNORED_TEST = "checkout_needs_a_payment_service"
-THREAD_TEST = "totals_are_counted_on_a_helper_thread"
+THREAD_TEST = "totals::are_counted_on_a_helper_thread"
 THREAD_LINE = "helper thread: total 600 ... ignored"
 FAIL_SWITCH = "CART_TESTS_FAIL_ON_PURPOSE"
 # junitparser comes from Debian, so the reader runs on the system's interpreter.
@@ -69,25 +79,38 @@ def run(command: list[str], *, env_extra: dict[str, str] | None = None, check: b
     return result
 
 
-# Debug builds: the quickest to compile, and a user's first build is often one.
+# Debug builds: the quickest to compile, and a user's first build is often one. The release
+# way builds the consumer alone in Release, on the package the front_end way installed.
 BUILD_TYPE = "-DCMAKE_BUILD_TYPE=Debug"
 
 
-def configure_and_build(source: str, build: str, options: list[str]) -> None:
+def configure_and_build(source: str, build: str, options: list[str],
+                        build_type: str = "Debug") -> None:
     shutil.rmtree(build, ignore_errors=True)
-    run(["cmake", "-S", source, "-B", build, "-G", "Ninja", BUILD_TYPE, *options])
+    run(["cmake", "-S", source, "-B", build, "-G", "Ninja", f"-DCMAKE_BUILD_TYPE={build_type}",
+         *options])
     run(["cmake", "--build", build])
+
+
+def check_listing(suite: list[str]) -> None:
+    """The suite's own listing: every test, in ascending byte order of the names."""
+    listing = run([*suite, "--list", "--format", "terse"]).stdout.replace("\r\n", "\n")
+    names = re.findall(r"^(.*): (?:test|bench)$", listing, re.M)
+    expected = sorted(SUITE_TESTS, key=lambda name: name.encode())
+    if names != expected:
+        raise CheckFailed(f"--list shows {names}, expected {expected}")
 
 
 def check_ctest(build: str, suite: list[str]) -> None:
     """What CTest shows of the consumer's suite, and its JUnit report read back."""
+    check_listing(suite)
     listed = run(["ctest", "--test-dir", build, "-N"]).stdout
-    names = set(re.findall(r"Test +#\d+: (.*)$", listed, re.M))
-    if names != SUITE_TESTS:
+    names = re.findall(r"Test +#\d+: (.*)$", listed, re.M)
+    if sorted(names) != sorted(SUITE_TESTS):
         raise CheckFailed(f"ctest -N lists {sorted(names)}, expected {sorted(SUITE_TESTS)}")
 
     passed = run(["ctest", "--test-dir", build, "--output-on-failure"], check=False)
-    if passed.returncode != 0 or "0 tests failed out of 6" not in passed.stdout:
+    if passed.returncode != 0 or f"0 tests failed out of {len(SUITE_TESTS)}" not in passed.stdout:
         raise CheckFailed("the suite did not pass in CTest:\n" + passed.stdout[-4000:])
     if not re.search(re.escape(IGNORED_TEST) + r" \.+\**Skipped", passed.stdout):
         raise CheckFailed(f"{IGNORED_TEST} is not skipped:\n" + passed.stdout[-4000:])
@@ -109,9 +132,17 @@ def check_ctest(build: str, suite: list[str]) -> None:
     if read_back.returncode != 0:
         raise CheckFailed("the JUnit reader rejected the report: " + read_back.stderr.decode())
     counts = json.loads(read_back.stdout)
-    if counts["tests"] != 6 or counts["failures"] != 0 or counts["failed_cases"] != 0:
+    classes = counts.pop("classes")
+    if (counts["tests"] != len(SUITE_TESTS) or counts["failures"] != 0
+            or counts["failed_cases"] != 0):
         raise CheckFailed(f"the JUnit report reads back as {counts}")
-    print(f"  ctest: 6 tests, 1 skipped, a failing one failed; JUnit read back: {counts}")
+    # Ignored tests are counted, not listed.
+    expected_classes = {group: [name for name in names if name != IGNORED_TEST]
+                        for group, names in SUITE_CLASSES.items()}
+    if classes != expected_classes:
+        raise CheckFailed(f"the JUnit report's classes are {classes}, expected {expected_classes}")
+    print(f"  --list in name order; ctest: {len(SUITE_TESTS)} tests, 1 skipped, a failing one "
+          f"failed; JUnit read back: {counts}, classes {sorted(classes)}")
 
 
 def way_front_end(work: str) -> None:
@@ -119,7 +150,8 @@ def way_front_end(work: str) -> None:
     shutil.rmtree(build, ignore_errors=True)
     run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", BUILD_TYPE,
          f"-DDRT_GOOGLETEST_SOURCE={os.path.join(work, 'no-googletest-here')}"])
-    run(["cmake", "--build", build, "--target", "dashboard_refresh_tests", "run_front_end"])
+    run(["cmake", "--build", build, "--target", "dashboard_refresh_tests", "run_front_end",
+         "run_front_end_main"])
     product = run([os.path.join(build, "bin", "dashboard_refresh_tests"), "--color", "never"])
     if "test result: ok. 3 passed" not in product.stdout:
         raise CheckFailed("the product did not pass:\n" + product.stdout)
@@ -130,7 +162,8 @@ def way_front_end(work: str) -> None:
                      "lib/cmake/run_front_end/run_front_endConfig.cmake",
                      "lib/cmake/run_front_end/run_front_endConfigVersion.cmake",
                      "lib/cmake/run_front_end/DiscoverSuiteTests.cmake",
-                     "lib/pkgconfig/run_front_end.pc", "lib/librun_front_end.a"]:
+                     "lib/pkgconfig/run_front_end.pc", "lib/pkgconfig/run_front_end_main.pc",
+                     "lib/librun_front_end.a", "lib/librun_front_end_main.a"]:
         if not os.path.isfile(os.path.join(prefix, expected)):
             raise CheckFailed(f"the install lacks {expected}")
     print("  configured without GoogleTest, product passed, installed into " + prefix)
@@ -161,13 +194,17 @@ def way_package(work: str) -> None:
 
 def way_pkg_config(work: str) -> None:
     env = {"PKG_CONFIG_PATH": os.path.join(work, "prefix", "lib", "pkgconfig")}
-    flags = run(["pkg-config", "--cflags", "--libs", "run_front_end"], env_extra=env).stdout.split()
+    flags = run(["pkg-config", "--cflags", "--libs", "run_front_end_main"],
+                env_extra=env).stdout.split()
     print("  pkg-config: " + " ".join(flags))
     suite = os.path.join(work, "pkg_config", "cart_tests")
     os.makedirs(os.path.dirname(suite), exist_ok=True)
-    run(["g++", "-std=c++20", os.path.join(CONSUMER, "cart_tests.cpp"), "-o", suite, *flags])
+    run(["g++", "-std=c++20", *(os.path.join(CONSUMER, source) for source in SUITE_SOURCES),
+         "-o", suite, *flags])
+    check_listing([suite])
     result = run([suite, "--color", "never"])
-    if "test result: ok. 5 passed; 0 failed; 1 ignored" not in result.stdout:
+    summary = f"test result: ok. {len(SUITE_TESTS) - 1} passed; 0 failed; 1 ignored"
+    if summary not in result.stdout:
         raise CheckFailed("the suite linked by g++ did not pass:\n" + result.stdout)
     print("  linked by g++ with pkg-config's flags and passed")
 
@@ -186,6 +223,14 @@ def way_windows(work: str) -> None:
         raise CheckFailed(f"the suite loads the C++ runtime as DLLs: {runtime}")
     print("  imports only " + ", ".join(dlls))
     check_ctest(build, ["wine", suite])
+
+
+def way_release(work: str) -> None:
+    build = os.path.join(work, "release")
+    configure_and_build(CONSUMER, build, ["-DRUN_FRONT_END_FROM=package",
+                                          f"-DCMAKE_PREFIX_PATH={os.path.join(work, 'prefix')}"],
+                        build_type="Release")
+    check_ctest(build, [os.path.join(build, "cart_tests")])
 
 
 def main(argv: list[str]) -> int:

@@ -5,7 +5,9 @@ Usage: python3 tools/junit_read_back.py < document.xml
 
 Prints one JSON object: the counts the document states ("tests", "failures", "skipped",
 "errors", summed over its test suites) and the counts found by walking its test cases
-("cases": test cases present, "failed_cases": cases with a failure or error result).
+("cases": test cases present, "failed_cases": cases with a failure or error result), and
+"classes": each class name the test cases give, with the names of its test cases in
+document order.
 Exit status 0 when the reader took the document, 1 with the reader's complaint otherwise.
 
 junitparser comes from Debian (python3-junitparser), so run this with the system's
@@ -33,6 +35,7 @@ def main() -> int:
     suites = [parsed] if isinstance(parsed, TestSuite) else list(parsed)
     counts = {"tests": 0, "failures": 0, "skipped": 0, "errors": 0, "cases": 0,
               "failed_cases": 0}
+    classes: dict[str, list[str]] = {}
     for suite in suites:
         counts["tests"] += int(suite.tests or 0)
         counts["failures"] += int(suite.failures or 0)
@@ -40,9 +43,10 @@ def main() -> int:
         counts["errors"] += int(suite.errors or 0)
         for case in suite:
             counts["cases"] += 1
+            classes.setdefault(case.classname or "", []).append(case.name or "")
             if any(isinstance(result, (Failure, Error)) for result in case.result):
                 counts["failed_cases"] += 1
-    print(json.dumps(counts))
+    print(json.dumps({**counts, "classes": classes}))
     return 0
 
 

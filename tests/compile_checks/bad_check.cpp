@@ -1,7 +1,11 @@
-// A suite whose checks are written wrongly, which must not compile, each with one message
-// that says what is wrong: built with WRONG_ARGUMENT_COUNT (a comparison check with one value
-// or four arguments), MESSAGE_NOT_TEXT (a message that is no text) or NO_RENDERING (values
-// of a type that has no rendering). Built with none of them it is a suite of good checks.
+// A suite whose checks or markings are written wrongly, which must not compile, each with one
+// message that says what is wrong: built with WRONG_ARGUMENT_COUNT (a comparison check with
+// one value or four arguments), MESSAGE_NOT_TEXT (a message that is no text), NO_RENDERING
+// (values of a type that has no rendering), NO_OPERATOR (values of two types that the
+// comparison's operator does not take) or MARKING_ARGUMENT_COUNT (a marking with three names).
+// Built with none of them it is a suite of good checks.
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,18 @@ struct Opaque {
     bool operator==(const Opaque&) const = default;
 };
 
+// Two types that show themselves, and that no operator compares with each other.
+struct Apples {
+    friend std::ostream& operator<<(std::ostream& out, const Apples&) { return out << "apples"; }
+};
+struct Pears {
+    friend std::ostream& operator<<(std::ostream& out, const Pears&) { return out << "pears"; }
+};
+
+#if defined(MARKING_ARGUMENT_COUNT)
+TEST(group, name, extra) {}
+#endif
+
 TEST(checks) {
 #if defined(WRONG_ARGUMENT_COUNT)
     CHECK_EQ(1);
@@ -25,9 +41,12 @@ TEST(checks) {
     CHECK_LT(1, 2, 3);
 #elif defined(NO_RENDERING)
     CHECK_EQ(std::vector<Opaque>{}, std::vector<Opaque>{});
+#elif defined(NO_OPERATOR)
+    EXPECT_EQ(Apples{}, Pears{});
 #else
     CHECK_EQ(std::vector<int>{1, 2}, std::vector<int>{1, 2}, "a braced value with commas");
     CHECK_NE(1, 2, std::string("a message held in a string"));
+    CHECK_EQ(std::optional<int>(), std::nullopt);
 #endif
 }
 

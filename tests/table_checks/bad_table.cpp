@@ -1,6 +1,8 @@
-// A suite whose table breaks a rule, which must not compile: built with UNSORTED_TABLE (two
-// names out of order), DUPLICATE_NAME (one name twice) or UNLISTED_TEST (a test marked but
-// missing from the table).
+// A suite whose table breaks a rule. Built with UNSORTED_TABLE (two names out of order) or
+// DUPLICATE_NAME (one name twice) it must not compile. Built with UNLISTED_TEST (a test marked
+// but missing from the table) it compiles, since the marking registers the test, and the
+// program stops at its start with an error that names the test and where it is marked.
+// Built with none of them it is a good suite.
 #include "run_front_end/suite_entry.h"
 #include "run_front_end/test_registration.h"
 

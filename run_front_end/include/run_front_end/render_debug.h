@@ -156,12 +156,49 @@ concept key_value_range = list<T> && requires {
     typename T::mapped_type;
 } && tuple_like<range_access::element_t<T>>;
 
-// A type that one of the renderings above takes (its parts may still have none).
+// Whether render_debug takes a T: one of its renderings takes it, and each part that rendering
+// shows (an optional's value, a variant's alternatives, a range's elements, a tuple's
+// elements) has a rendering too. Follows render_debug's order of renderings.
 template <typename T>
-concept renderable = has_debug_text<T> || text<T> || std::is_arithmetic_v<T> || std::is_enum_v<T> ||
-    std::is_pointer_v<T> || std::is_null_pointer_v<T> || std::same_as<T, std::nullopt_t> ||
-    is_optional<T>::value || is_variant<T>::value || std::same_as<T, std::monostate> ||
-    streamable<T> || list<T> || tuple_like<T>;
+constexpr bool has_rendering();
+
+template <typename T>
+struct alternatives_have_rendering : std::false_type {};
+template <typename... T>
+struct alternatives_have_rendering<std::variant<T...>>
+    : std::bool_constant<(has_rendering<T>() && ...)> {};
+
+template <typename Tuple, std::size_t... I>
+constexpr bool elements_have_rendering(std::index_sequence<I...>) {
+    using std::get;
+    return (has_rendering<std::remove_cvref_t<decltype(get<I>(std::declval<const Tuple&>()))>>() &&
+            ...);
+}
+
+template <typename T>
+constexpr bool has_rendering() {
+    if constexpr (has_debug_text<T> || text<T> || std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                  std::is_pointer_v<T> || std::is_null_pointer_v<T> ||
+                  std::same_as<T, std::nullopt_t>) {
+        return true;
+    } else if constexpr (is_optional<T>::value) {
+        return has_rendering<typename T::value_type>();
+    } else if constexpr (is_variant<T>::value) {
+        return alternatives_have_rendering<T>::value;
+    } else if constexpr (std::same_as<T, std::monostate> || streamable<T>) {
+        return true;
+    } else if constexpr (list<T>) {
+        return has_rendering<range_access::element_t<T>>();
+    } else if constexpr (tuple_like<T>) {
+        return elements_have_rendering<T>(std::make_index_sequence<std::tuple_size_v<T>>{});
+    } else {
+        return false;
+    }
+}
+
+// A type that render_debug takes, all its parts included.
+template <typename T>
+concept renderable = has_rendering<T>();
 
 template <typename T>
 std::string_view as_text(const T& value) {

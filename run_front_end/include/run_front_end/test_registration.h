@@ -11,7 +11,7 @@
 //   TEST_SHOULD_FAIL(group, name, "text")  ... named group::name ("" for any message)
 //   TEST_IGNORED(name) { ... }             skipped unless --ignored or --include-ignored
 //   TEST_IGNORED(name, "why") { ... }      ... with a reason shown beside it
-//   TEST_IGNORED(group, name, "why")       ... named group::name
+//   TEST_IGNORED(group, name, "why")       ... named group::name ("" for no reason)
 //   TEST_F(Fixture, name) { ... }          named Fixture::name: a default-constructed
 //                                          Fixture is made on the test's thread before the
 //                                          body, which reaches its members, and destroyed
@@ -87,8 +87,9 @@ constexpr TestAttributes should_fail(std::string_view expected_text) {
 constexpr TestAttributes ignored() {
     return {true, std::nullopt, {}};
 }
+// An empty reason is none, so that a grouped test ignored without one shows as "ignored".
 constexpr TestAttributes ignored(std::string_view message) {
-    return {true, message, {}};
+    return message.empty() ? ignored() : TestAttributes{true, message, {}};
 }
 
 // The runner of a test function or, for a function that takes a Bencher, of a benchmark.

@@ -1,3 +1,4 @@
+#define RFE_NO_SHORT_MACROS
 #include "run_front_end/checks.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,14 @@ TEST(ChecksTest, EveryCheckKindStopsWithItsExactMessage) {
              RFE_CHECK_EQ((std::map<int, bool>{{1, true}}), (std::map<int, bool>{}));
          },
          "assertion `left == right` failed\n  left: {1: true}\n right: {}"},
+        {"an optional against std::nullopt",
+         [] { RFE_CHECK_EQ(std::optional<int>(7), std::nullopt); },
+         "assertion `left == right` failed\n  left: 7\n right: nullopt"},
+        {"an empty optional is std::nullopt",
+         [] { RFE_CHECK_EQ(std::optional<int>(), std::nullopt); }, std::nullopt},
+        {"a null pointer against nullptr",
+         [] { RFE_CHECK_NE(static_cast<const int*>(nullptr), nullptr); },
+         "assertion `left != right` failed\n  left: nullptr\n right: nullptr"},
         {"CHECK_EQ that holds", [] { RFE_CHECK_EQ(2 + 2, 4, "never shown"); }, std::nullopt},
         {"CHECK_GE that holds by equality", [] { RFE_CHECK_GE(2.5, 2.5); }, std::nullopt},
     };

@@ -405,10 +405,10 @@ TEST(RenderDebugValueTest, EveryTypeFamilyRendersAsTabulated) {
              render_debug(static_cast<const char*>("ptr")) + render_debug(text_buffer) +
              render_debug(unterminated) + render_debug(no_text),
          R"("a\"b""sv""ptr""ab""hi"nullptr)"},
-        {"std::optional: the value, or nullopt",
+        {"std::optional: the value, or nullopt; std::nullopt itself",
          render_debug(std::optional<int>(3)) + " " + render_debug(std::optional<int>()) + " " +
-             render_debug(std::optional<std::string>("x")),
-         "3 nullopt \"x\""},
+             render_debug(std::optional<std::string>("x")) + " " + render_debug(std::nullopt),
+         "3 nullopt \"x\" nullopt"},
         {"std::pair and std::tuple",
          render_debug(std::pair<int, std::string>(1, "a")) + " " + render_debug(std::tuple<>()) +
              " " + render_debug(std::tuple<int, double, bool>(1, 2.5, false)),
@@ -438,6 +438,28 @@ TEST(RenderDebugValueTest, EveryTypeFamilyRendersAsTabulated) {
     };
     for (const RenderCase& c : cases)
         EXPECT_EQ(c.rendered, c.expected) << c.what;
+}
+
+// No rendering, and no operator<< of its own.
+struct Unshown {
+    int value = 0;
+};
+
+// What a row test asks before it shows its row: whether render_debug takes the type with
+// every part it would show, so that a row with a part that has no rendering still builds.
+TEST(RenderDebugValueTest, RenderableOnlyWhenEveryShownPartRenders) {
+    static_assert(detail::renderable<std::pair<std::string, int>>);
+    static_assert(detail::renderable<std::map<int, std::optional<std::variant<int, Money>>>>);
+    static_assert(detail::renderable<Shelf>);  // its operator<<, whatever its elements
+    static_assert(detail::renderable<std::nullopt_t>);
+    static_assert(!detail::renderable<Unshown>);
+    static_assert(!detail::renderable<std::pair<std::string, Unshown>>);
+    static_assert(!detail::renderable<std::tuple<int, std::tuple<Unshown>>>);
+    static_assert(!detail::renderable<std::vector<Unshown>>);
+    static_assert(!detail::renderable<std::map<int, Unshown>>);
+    static_assert(!detail::renderable<std::optional<Unshown>>);
+    static_assert(!detail::renderable<std::variant<int, Unshown>>);
+    SUCCEED();
 }
 
 }  // namespace
