@@ -15,6 +15,10 @@
 #            without GoogleTest (tools/consumer_check.py)
 #   asan     native build with address and undefined-behaviour sanitizers, CTest tests
 #   tsan     native build with the thread sanitizer, CTest tests
+#   clang    native builds with clang 14 (Debian 12's clang++, whose libstdc++ 12 offers it no
+#            std::source_location) and clang 16: the front end, its unit tests, the product
+#            and the authoring suite, and the golden cases of those that show no source
+#            position (clang records a check's place at the macro's closing parenthesis)
 #   fuzz     libFuzzer targets built with clang and run briefly (skipped without fuzz/)
 #   format   clang-format check of every C++ source; the run front end's include direction
 #            (tools/check_include_direction.py)
@@ -29,7 +33,7 @@ set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-all_stages=(linux windows consumer asan tsan fuzz format)
+all_stages=(linux windows consumer asan tsan clang fuzz format)
 
 # Wine keeps its prefix under HOME; make sure it is set even in a bare environment.
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
@@ -143,6 +147,26 @@ stage_tsan() {
         TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" \
             run_golden build/tsan/bin "${sanitized_cases[@]}"
     fi
+}
+
+# The targets a clang build makes: the front end with its unit tests, the product, and the
+# suite that uses every marking and check.
+clang_targets=(run_front_end_tests model_tests suite_tests dashboard_refresh_tests fixture_authoring)
+
+stage_clang() {
+    local preset test
+    for preset in clang14 clang16; do
+        section "$preset: configure"
+        cmake --preset "$preset"
+        section "$preset: build"
+        cmake --build --preset "$preset" "${build_args[@]}" --target "${clang_targets[@]}"
+        for test in run_front_end_tests model_tests suite_tests; do
+            section "$preset: $test"
+            "build/$preset/bin/$test" --gtest_brief=1
+        done
+        run_golden "build/$preset/bin" --program dashboard_refresh_tests --program fixture_authoring \
+            --without-positions
+    done
 }
 
 stage_fuzz() {

@@ -116,9 +116,13 @@ the comparison stays exact):
       gives the output back from it, else it writes the .linux file.
 
 Usage:
-  python3 tools/golden.py --bin build/linux/bin [--wine] [--update] [FILTER...]
+  python3 tools/golden.py --bin build/linux/bin [--wine] [--update] [--program NAME]
+                          [--without-positions] [FILTER...]
 
-A FILTER selects the cases whose name contains it. --update rewrites the
+A FILTER selects the cases whose name contains it; --program the cases of that
+program; --without-positions the cases whose expected output shows no source
+position, for a build by clang, which records the place of a check or a
+marking at the macro's closing parenthesis where g++ records the macro's name. --update rewrites the
 expected files from the actual (normalised) output; a wrong exit status still
 fails. The last line is "N passed, M failed"; the exit status is 1 when any case
 failed.
@@ -708,6 +712,19 @@ def run_case(case: Case, config: Config) -> Result:
 # --- main -----------------------------------------------------------------------------
 
 
+# A source position in a report: "panicked at {file}:{line}:{column}", a trace's "at" line, a
+# listing's place. clang records the place of a macro's closing parenthesis where g++ records
+# its name, so a clang build runs only the cases without them (--without-positions).
+_SOURCE_POSITION = re.compile(rb"\.(?:cpp|h):\d+|panicked at|\"start_line\": [1-9]")
+
+
+def shows_positions(case: Case) -> bool:
+    expected = [path for path in case.directory.iterdir()
+                if path.name.split(".")[0] in ("stdout", "stderr")]
+    expected += [case.directory / name for name in case.files.values()]
+    return any(_SOURCE_POSITION.search(read_expected(path)) for path in expected)
+
+
 def discover(cases_dir: Path, filters: list[str]) -> list[Case]:
     if not cases_dir.is_dir():
         return []
@@ -728,6 +745,11 @@ def main(argv: list[str]) -> int:
     parser.add_argument("--update", action="store_true", help="rewrite the expected files")
     parser.add_argument("--cases", type=Path, default=DEFAULT_CASES, help="case directory")
     parser.add_argument("--jobs", type=int, default=2, help="cases run at once (default 2)")
+    parser.add_argument("--program", action="append", default=[],
+                        help="run only the cases of this program (may be repeated)")
+    parser.add_argument("--without-positions", action="store_true",
+                        help="run only the cases whose expected output shows no source position "
+                             "(for a build whose compiler records positions differently)")
     parser.add_argument("filters", nargs="*", help="run only cases whose name contains one")
     options = parser.parse_args(argv)
 
@@ -743,6 +765,10 @@ def main(argv: list[str]) -> int:
               + (f" matching {' '.join(options.filters)}" if options.filters else ""),
               file=sys.stderr)
         return 2
+    if options.program:
+        cases = [c for c in cases if c.problem or c.program in options.program]
+    if options.without_positions:
+        cases = [c for c in cases if c.problem or not shows_positions(c)]
     selected = [c for c in cases if c.problem or config.platform in c.platforms]
     skipped = len(cases) - len(selected)
 

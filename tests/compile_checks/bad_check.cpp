@@ -21,6 +21,7 @@ struct Opaque {
     bool operator==(const Opaque&) const = default;
 };
 
+#if defined(NO_OPERATOR)
 // Two types that show themselves, and that no operator compares with each other.
 struct Apples {
     friend std::ostream& operator<<(std::ostream& out, const Apples&) { return out << "apples"; }
@@ -28,6 +29,7 @@ struct Apples {
 struct Pears {
     friend std::ostream& operator<<(std::ostream& out, const Pears&) { return out << "pears"; }
 };
+#endif
 
 #if defined(MARKING_ARGUMENT_COUNT)
 TEST(group, name, extra) {}

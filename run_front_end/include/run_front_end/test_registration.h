@@ -169,6 +169,21 @@ bool register_rows(std::string_view name, const TestAttributes& attributes,
     return true;
 }
 
+// The column of a marked name, from the column the compiler gives the marking's place:
+// g++ gives the marking's first character, so the name follows the marking and its "(";
+// clang gives the marking's closing parenthesis, so the name starts where the arguments as
+// written (`written_size` with its NUL) end before it.
+constexpr std::uint32_t marked_name_column(std::uint32_t place_column, std::size_t marking_size,
+                                           std::size_t written_size) {
+#if defined(__clang__)
+    static_cast<void>(marking_size);
+    return place_column - static_cast<std::uint32_t>(written_size - 1);
+#else
+    static_cast<void>(written_size);
+    return place_column + static_cast<std::uint32_t>(marking_size);
+#endif
+}
+
 // The misuse of a marking, for the error that says how to write it.
 template <typename... T>
 inline constexpr bool kMarkingMisused = false;
@@ -184,19 +199,20 @@ inline constexpr bool kMarkingMisused = false;
 
 // Each marking records its place: the file, and the line and column of the name, which
 // follows the marking's "(". `id` names the marking's function and constants; `marking` is
-// the marking as written, whose length puts the column after its "(".
-#define RFE_DECLARE_TEST(id, attributes, marking)                                         \
-    constexpr ::run_front_end::TestAttributes id##_attributes = attributes;               \
-    constexpr ::run_front_end::MarkedPlace id##_place {                                   \
-        __FILE__, ::run_front_end::SourcePlace::current().line(),                         \
-            ::run_front_end::SourcePlace::current().column() +                            \
-                static_cast<std::uint32_t>(sizeof(marking)) /* the marking and its "(" */ \
+// the marking as written, `written` its arguments as written.
+#define RFE_DECLARE_TEST(id, attributes, marking, written)                         \
+    constexpr ::run_front_end::TestAttributes id##_attributes = attributes;        \
+    constexpr ::run_front_end::MarkedPlace id##_place {                            \
+        __FILE__, ::run_front_end::SourcePlace::current().line(),                  \
+            ::run_front_end::detail::marked_name_column(                           \
+                ::run_front_end::SourcePlace::current().column(), sizeof(marking), \
+                sizeof(written))                                                   \
     }
 
 // Declares the marking's function `id` with `parameters`, registers it under `name_text`,
 // and leaves the function's definition to the braces that follow the marking.
-#define RFE_REGISTER_MARKED(id, name_text, attributes, marking, parameters)                     \
-    RFE_DECLARE_TEST(id, attributes, marking);                                                  \
+#define RFE_REGISTER_MARKED(id, name_text, attributes, marking, written, parameters)            \
+    RFE_DECLARE_TEST(id, attributes, marking, written);                                         \
     static void id parameters;                                                                  \
     [[maybe_unused]] static const bool id##_registered =                                        \
         ::run_front_end::detail::register_marking<&id>(name_text, id##_attributes, id##_place); \
@@ -208,90 +224,94 @@ inline constexpr bool kMarkingMisused = false;
     static_assert(::run_front_end::detail::kMarkingMisused<int>, marking " takes " forms); \
     static void RFE_MARKING_MISUSED_BODY()
 
-#define RFE_MARK_TEST_ALONE(marking, name) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::plain_test(), marking, ())
-#define RFE_MARK_TEST_IN_GROUP(marking, group, name)                  \
+#define RFE_MARK_TEST_ALONE(marking, written, name) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::plain_test(), marking, written, ())
+#define RFE_MARK_TEST_IN_GROUP(marking, written, group, name)         \
     RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
-                        ::run_front_end::plain_test(), marking, ())
-#define RFE_MARK_TEST_MISUSED(marking, ...) RFE_MARKING_MISUSED(marking, "(name) or (group, name)")
-#define RFE_MARK_TEST(marking, ...)                                              \
+                        ::run_front_end::plain_test(), marking, written, ())
+#define RFE_MARK_TEST_MISUSED(marking, written, ...) \
+    RFE_MARKING_MISUSED(marking, "(name) or (group, name)")
+#define RFE_MARK_TEST(marking, written, ...)                                     \
     RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_TEST_MISUSED, RFE_MARK_TEST_MISUSED, \
                       RFE_MARK_TEST_IN_GROUP, RFE_MARK_TEST_ALONE, )             \
-    (marking, __VA_ARGS__)
+    (marking, written, __VA_ARGS__)
 
-#define RFE_MARK_SHOULD_FAIL_ALONE(marking, name) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::should_fail(), marking, ())
-#define RFE_MARK_SHOULD_FAIL_WITH_TEXT(marking, name, text) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::should_fail(text), marking, ())
-#define RFE_MARK_SHOULD_FAIL_IN_GROUP(marking, group, name, text)     \
-    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
-                        ::run_front_end::should_fail(text), marking, ())
-#define RFE_MARK_SHOULD_FAIL_MISUSED(marking, ...) \
+#define RFE_MARK_SHOULD_FAIL_ALONE(marking, written, name) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::should_fail(), marking, written, ())
+#define RFE_MARK_SHOULD_FAIL_WITH_TEXT(marking, written, name, text) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::should_fail(text), marking, written, ())
+#define RFE_MARK_SHOULD_FAIL_IN_GROUP(marking, written, group, name, text) \
+    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name,      \
+                        ::run_front_end::should_fail(text), marking, written, ())
+#define RFE_MARK_SHOULD_FAIL_MISUSED(marking, written, ...) \
     RFE_MARKING_MISUSED(marking, "(name), (name, \"text\") or (group, name, \"text\")")
-#define RFE_MARK_TEST_SHOULD_FAIL(marking, ...)                                                 \
+#define RFE_MARK_TEST_SHOULD_FAIL(marking, written, ...)                                        \
     RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_SHOULD_FAIL_MISUSED, RFE_MARK_SHOULD_FAIL_IN_GROUP, \
                       RFE_MARK_SHOULD_FAIL_WITH_TEXT, RFE_MARK_SHOULD_FAIL_ALONE, )             \
-    (marking, __VA_ARGS__)
+    (marking, written, __VA_ARGS__)
 
-#define RFE_MARK_IGNORED_ALONE(marking, name) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::ignored(), marking, ())
-#define RFE_MARK_IGNORED_WITH_REASON(marking, name, why) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::ignored(why), marking, ())
-#define RFE_MARK_IGNORED_IN_GROUP(marking, group, name, why)          \
+#define RFE_MARK_IGNORED_ALONE(marking, written, name) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::ignored(), marking, written, ())
+#define RFE_MARK_IGNORED_WITH_REASON(marking, written, name, why) \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::ignored(why), marking, written, ())
+#define RFE_MARK_IGNORED_IN_GROUP(marking, written, group, name, why) \
     RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
-                        ::run_front_end::ignored(why), marking, ())
-#define RFE_MARK_IGNORED_MISUSED(marking, ...) \
+                        ::run_front_end::ignored(why), marking, written, ())
+#define RFE_MARK_IGNORED_MISUSED(marking, written, ...) \
     RFE_MARKING_MISUSED(marking, "(name), (name, \"why\") or (group, name, \"why\")")
-#define RFE_MARK_TEST_IGNORED(marking, ...)                                             \
+#define RFE_MARK_TEST_IGNORED(marking, written, ...)                                    \
     RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_IGNORED_MISUSED, RFE_MARK_IGNORED_IN_GROUP, \
                       RFE_MARK_IGNORED_WITH_REASON, RFE_MARK_IGNORED_ALONE, )           \
-    (marking, __VA_ARGS__)
+    (marking, written, __VA_ARGS__)
 
-#define RFE_MARK_BENCH_ALONE(marking, name)                                  \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::plain_test(), marking, \
+#define RFE_MARK_BENCH_ALONE(marking, written, name)                                  \
+    RFE_REGISTER_MARKED(name, #name, ::run_front_end::plain_test(), marking, written, \
                         (::run_front_end::Bencher & bencher))
-#define RFE_MARK_BENCH_IN_GROUP(marking, group, name)                 \
-    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
-                        ::run_front_end::plain_test(), marking,       \
+#define RFE_MARK_BENCH_IN_GROUP(marking, written, group, name)           \
+    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name,    \
+                        ::run_front_end::plain_test(), marking, written, \
                         (::run_front_end::Bencher & bencher))
-#define RFE_MARK_BENCH_MISUSED(marking, ...) RFE_MARKING_MISUSED(marking, "(name) or (group, name)")
-#define RFE_MARK_BENCH(marking, ...)                                               \
+#define RFE_MARK_BENCH_MISUSED(marking, written, ...) \
+    RFE_MARKING_MISUSED(marking, "(name) or (group, name)")
+#define RFE_MARK_BENCH(marking, written, ...)                                      \
     RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_BENCH_MISUSED, RFE_MARK_BENCH_MISUSED, \
                       RFE_MARK_BENCH_IN_GROUP, RFE_MARK_BENCH_ALONE, )             \
-    (marking, __VA_ARGS__)
+    (marking, written, __VA_ARGS__)
 
 // A fixture test: the body is a member of a class derived from the fixture, so it reaches
 // the fixture's members; the test's function makes the object, runs the body, and the
 // object's end destroys the fixture whatever way the body is left.
-#define RFE_MARK_TEST_F(marking, fixture, name)                           \
-    struct fixture##_##name##_rfe_fixture final : fixture {               \
-        void rfe_test_body();                                             \
-    };                                                                    \
-    RFE_REGISTER_MARKED(fixture##_##name##_rfe_test, #fixture "::" #name, \
-                        ::run_front_end::plain_test(), marking, ()) {     \
-        fixture##_##name##_rfe_fixture test_fixture;                      \
-        test_fixture.rfe_test_body();                                     \
-    }                                                                     \
+#define RFE_MARK_TEST_F(marking, written, fixture, name)                       \
+    struct fixture##_##name##_rfe_fixture final : fixture {                    \
+        void rfe_test_body();                                                  \
+    };                                                                         \
+    RFE_REGISTER_MARKED(fixture##_##name##_rfe_test, #fixture "::" #name,      \
+                        ::run_front_end::plain_test(), marking, written, ()) { \
+        fixture##_##name##_rfe_fixture test_fixture;                           \
+        test_fixture.rfe_test_body();                                          \
+    }                                                                          \
     void fixture##_##name##_rfe_fixture::rfe_test_body()
 
 // A test for each row: the rows are a static array, the body a function of one row, and each
 // row's runner an instance of run_row for its index.
-#define RFE_MARK_TEST_ROWS(marking, name, Row, ...)                                    \
-    RFE_DECLARE_TEST(name##_rfe_rows, ::run_front_end::plain_test(), marking);         \
-    static const Row name##_rfe_rows[] = __VA_ARGS__;                                  \
-    static void name##_rfe_row_body(const Row& row);                                   \
-    [[maybe_unused]] static const bool name##_rfe_rows_registered =                    \
-        ::run_front_end::detail::register_rows<name##_rfe_rows, &name##_rfe_row_body>( \
-            #name, name##_rfe_rows_attributes, name##_rfe_rows_place,                  \
-            ::std::make_index_sequence<::std::size(name##_rfe_rows)>());               \
+#define RFE_MARK_TEST_ROWS(marking, written, name, Row, ...)                            \
+    RFE_DECLARE_TEST(name##_rfe_rows, ::run_front_end::plain_test(), marking, written); \
+    static const Row name##_rfe_rows[] = __VA_ARGS__;                                   \
+    static void name##_rfe_row_body(const Row& row);                                    \
+    [[maybe_unused]] static const bool name##_rfe_rows_registered =                     \
+        ::run_front_end::detail::register_rows<name##_rfe_rows, &name##_rfe_row_body>(  \
+            #name, name##_rfe_rows_attributes, name##_rfe_rows_place,                   \
+            ::std::make_index_sequence<::std::size(name##_rfe_rows)>());                \
     static void name##_rfe_row_body([[maybe_unused]] const Row& row)
 
-#define RFE_TEST(...) RFE_MARK_TEST("RFE_TEST", __VA_ARGS__)
-#define RFE_TEST_SHOULD_FAIL(...) RFE_MARK_TEST_SHOULD_FAIL("RFE_TEST_SHOULD_FAIL", __VA_ARGS__)
-#define RFE_TEST_IGNORED(...) RFE_MARK_TEST_IGNORED("RFE_TEST_IGNORED", __VA_ARGS__)
-#define RFE_BENCH(...) RFE_MARK_BENCH("RFE_BENCH", __VA_ARGS__)
-#define RFE_TEST_F(fixture, name) RFE_MARK_TEST_F("RFE_TEST_F", fixture, name)
-#define RFE_TEST_ROWS(name, Row, ...) RFE_MARK_TEST_ROWS("RFE_TEST_ROWS", name, Row, __VA_ARGS__)
+#define RFE_TEST(...) RFE_MARK_TEST("RFE_TEST", #__VA_ARGS__, __VA_ARGS__)
+#define RFE_TEST_SHOULD_FAIL(...) \
+    RFE_MARK_TEST_SHOULD_FAIL("RFE_TEST_SHOULD_FAIL", #__VA_ARGS__, __VA_ARGS__)
+#define RFE_TEST_IGNORED(...) RFE_MARK_TEST_IGNORED("RFE_TEST_IGNORED", #__VA_ARGS__, __VA_ARGS__)
+#define RFE_BENCH(...) RFE_MARK_BENCH("RFE_BENCH", #__VA_ARGS__, __VA_ARGS__)
+#define RFE_TEST_F(fixture, name) RFE_MARK_TEST_F("RFE_TEST_F", #fixture ", " #name, fixture, name)
+#define RFE_TEST_ROWS(name, Row, ...) \
+    RFE_MARK_TEST_ROWS("RFE_TEST_ROWS", #name ", " #Row ", " #__VA_ARGS__, name, Row, __VA_ARGS__)
 
 // The calling file's path as reports write it (the system's separators), for a table that
 // gives places by hand: REGISTERED_TEST(name, kind, RFE_SOURCE_PATH, line, column).
@@ -320,12 +340,14 @@ inline constexpr bool kMarkingMisused = false;
     RFE_REGISTERED_TEST(name, kind, source_path, name##_place.line, name##_place.column)
 
 #ifndef RFE_NO_SHORT_MACROS
-#define TEST(...) RFE_MARK_TEST("TEST", __VA_ARGS__)
-#define TEST_SHOULD_FAIL(...) RFE_MARK_TEST_SHOULD_FAIL("TEST_SHOULD_FAIL", __VA_ARGS__)
-#define TEST_IGNORED(...) RFE_MARK_TEST_IGNORED("TEST_IGNORED", __VA_ARGS__)
-#define BENCH(...) RFE_MARK_BENCH("BENCH", __VA_ARGS__)
-#define TEST_F(fixture, name) RFE_MARK_TEST_F("TEST_F", fixture, name)
-#define TEST_ROWS(name, Row, ...) RFE_MARK_TEST_ROWS("TEST_ROWS", name, Row, __VA_ARGS__)
+#define TEST(...) RFE_MARK_TEST("TEST", #__VA_ARGS__, __VA_ARGS__)
+#define TEST_SHOULD_FAIL(...) \
+    RFE_MARK_TEST_SHOULD_FAIL("TEST_SHOULD_FAIL", #__VA_ARGS__, __VA_ARGS__)
+#define TEST_IGNORED(...) RFE_MARK_TEST_IGNORED("TEST_IGNORED", #__VA_ARGS__, __VA_ARGS__)
+#define BENCH(...) RFE_MARK_BENCH("BENCH", #__VA_ARGS__, __VA_ARGS__)
+#define TEST_F(fixture, name) RFE_MARK_TEST_F("TEST_F", #fixture ", " #name, fixture, name)
+#define TEST_ROWS(name, Row, ...) \
+    RFE_MARK_TEST_ROWS("TEST_ROWS", #name ", " #Row ", " #__VA_ARGS__, name, Row, __VA_ARGS__)
 #define REGISTERED_TEST(name, kind, source_path, line, column) \
     RFE_REGISTERED_TEST(name, kind, source_path, line, column)
 #define DECLARED_TEST(...) RFE_DECLARED_TEST(__VA_ARGS__)

@@ -116,7 +116,11 @@ TEST(ChecksTest, AFailedCheckStopsAtItsOwnPlace) {
         RFE_CHECK_LE(2, 1, "here");
     } catch (const FailureStop& stop) {
         EXPECT_EQ(stop.location.line, line);
+#if defined(__clang__)
+        EXPECT_EQ(stop.location.column, 34u);  // clang: the check's closing parenthesis
+#else
         EXPECT_EQ(stop.location.column, 9u);  // the check's first character
+#endif
         EXPECT_TRUE(stop.location.file.ends_with("checks_test.cpp")) << stop.location.file;
         return;
     }

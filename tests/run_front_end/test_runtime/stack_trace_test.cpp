@@ -439,9 +439,12 @@ TEST(StackTraceCapture, NamesTheCallersRoutineAndWhereItStarts) {
 
 TEST(StackTraceCapture, TrimmedTraceStartsAtTheCaller) {
     const std::string text = trace_from_here(StackTraceMode::Trimmed);
-    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
-              "stack backtrace:\n"
-              "   0: (anonymous namespace)::trace_from_here(run_front_end::StackTraceMode)\n");
+    // clang tags the name of a routine that returns a std::string with its ABI.
+    EXPECT_TRUE(
+        text.starts_with("stack backtrace:\n"
+                         "   0: (anonymous namespace)::trace_from_here"))
+        << text;
+    EXPECT_NE(text.find("(run_front_end::StackTraceMode)\n"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with(kTrimmedNote));
 }
 
@@ -449,8 +452,7 @@ TEST(StackTraceCapture, CompleteTraceShowsTheCaptureItself) {
     const std::string text = trace_from_here(StackTraceMode::Complete);
     const std::size_t capture = text.find(" - run_front_end::platform::capture_stack(");
     const std::size_t render = text.find(" - run_front_end::render_stack_trace");
-    const std::size_t caller =
-        text.find(" - (anonymous namespace)::trace_from_here(run_front_end::StackTraceMode)");
+    const std::size_t caller = text.find(" - (anonymous namespace)::trace_from_here");
     ASSERT_NE(capture, std::string::npos) << text;
     ASSERT_NE(render, std::string::npos) << text;
     ASSERT_NE(caller, std::string::npos) << text;
