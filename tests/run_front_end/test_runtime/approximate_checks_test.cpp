@@ -10,18 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "check_failures.h"
+
 namespace run_front_end {
 namespace {
-
-// The message a check stopped with, or nothing when it held.
-std::optional<std::string> failure_of(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const FailureStop& stop) {
-        return stop.message;
-    }
-    return std::nullopt;
-}
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 

@@ -11,18 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "check_failures.h"
+
 namespace run_front_end {
 namespace {
-
-// The message a check stopped with, or nothing when it held.
-std::optional<std::string> failure_of(const std::function<void()>& check) {
-    try {
-        check();
-    } catch (const FailureStop& stop) {
-        return stop.message;
-    }
-    return std::nullopt;
-}
 
 struct CheckCase {
     const char* what;
