@@ -143,6 +143,7 @@ struct StackFrame {
     std::uint32_t line = 0;
     std::uint32_t column = 0;  // 0 when unknown
     bool inlined = false;      // a routine inlined at the address (its `routine` is 0)
+    bool in_program = false;   // code of the program itself, not of a library it loaded
 };
 std::vector<StackFrame> capture_stack(std::size_t max_frames);
 

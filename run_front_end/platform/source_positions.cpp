@@ -38,6 +38,7 @@ void ModulePositions::append_frames(std::vector<StackFrame>& frames, StackFrame 
         inlined.line = sources[i].line;
         inlined.column = sources[i].column;
         inlined.inlined = true;
+        inlined.in_program = frame.in_program;
         frames.push_back(std::move(inlined));
     }
     // The routine that holds the code keeps the symbol table's name when it has one.

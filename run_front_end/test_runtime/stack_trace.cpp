@@ -315,9 +315,10 @@ std::optional<SourceLocation> first_shown_position(
     std::span<const std::uintptr_t> failure_routines) {
     const std::vector<bool> shown = trimmed_selection(frames, failure_routines);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        // A stack too deep for its test entry to be seen shows the front end's frames too,
-        // which are never the test's place.
-        if (shown[i] && !frames[i].file.empty() &&
+        // Test code is the program's own (not a library's, which may have debug data too,
+        // as Wine's have). A stack too deep for its test entry to be seen shows the front
+        // end's frames too, which are never the test's place.
+        if (shown[i] && frames[i].in_program && !frames[i].file.empty() &&
             role_of(frames[i], failure_routines) == FrameRole::Other)
             return SourceLocation{report_path(frames[i].file), frames[i].line, frames[i].column};
     }

@@ -35,8 +35,9 @@ std::string render_stack_trace(StackTraceMode mode,
                                std::span<const std::uintptr_t> reporting_routines = {});
 
 // Where the calling thread's stack is in test code: the source position of the first frame
-// that a trimmed trace would show and that has one (with the system's separators), such as
-// the place of a crash; nothing when there is none. `reporting_routines` as above.
+// of the program's own code that a trimmed trace would show and that has one (with the
+// system's separators), such as the place of a crash; nothing when there is none.
+// `reporting_routines` as above.
 std::optional<SourceLocation> innermost_test_position(
     std::span<const std::uintptr_t> reporting_routines = {});
 

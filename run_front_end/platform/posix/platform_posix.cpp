@@ -444,6 +444,7 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
         if (frame.address == 0)
             break;
         modules.push_back(look_up_routine(frame));
+        frame.in_program = modules.back().path == "/proc/self/exe";
         frames.push_back(std::move(frame));
     }
     // A sanitizer's stand-in for backtrace adds frames of its own inside this routine's.

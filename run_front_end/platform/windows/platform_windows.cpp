@@ -452,6 +452,7 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
         if (frame.address == 0)
             break;  // past the thread's first routine
         const HMODULE module = look_up_routine(frame);
+        frame.in_program = module != nullptr && module == GetModuleHandleW(nullptr);
         if (module == nullptr) {
             frames.push_back(std::move(frame));
             continue;

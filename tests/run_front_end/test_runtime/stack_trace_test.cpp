@@ -425,6 +425,45 @@ TEST(StackTraceFormat, FrameNumbersStandRightAlignedInFourColumns) {
     }
 }
 
+// A program's frame: the test's code is the program's own.
+StackFrame in_program(StackFrame frame) {
+    frame.in_program = true;
+    return frame;
+}
+
+TEST(StackTraceFormat, TheTestsPositionIsItsFirstFrameOfTheProgramsOwnCode) {
+    const StackFrame library = placed("abort", "dlls\\msvcrt\\except.c", 261, 13);
+    const StackFrame helper =
+        in_program(placed("(anonymous namespace)::write_through(int*)", "tests/t.cpp", 12, 8));
+    const StackFrame body =
+        in_program(placed("(anonymous namespace)::scoped_refresh()", "tests/t.cpp", 20, 5));
+    const struct {
+        const char* what;
+        std::vector<StackFrame> frames;
+        std::optional<std::string> position;
+    } cases[] = {
+        {"a library's frame with debug data is passed over",
+         join({kFailurePath, {named(""), library, helper, body, named(kRunner)}, kWorker}),
+         reported("tests/t.cpp") + ":12:8"},
+        {"no frame of the program's code with a position: nothing",
+         join({kFailurePath,
+               {library, in_program(named("(anonymous namespace)::f()"))},
+               {named(kRunner)},
+               kWorker}),
+         std::nullopt},
+        {"a stack too deep to reach the test's entry: the front end's frames are no place",
+         join({{in_program(placed("run_front_end::(anonymous namespace)::close_after_crash()",
+                                  "run_front_end/run/process_faults.cpp", 80, 61)),
+                helper, helper}}),
+         reported("tests/t.cpp") + ":12:8"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SourceLocation> found = first_shown_position(c.frames);
+        EXPECT_EQ(found ? std::optional<std::string>(found->to_text()) : std::nullopt, c.position)
+            << c.what;
+    }
+}
+
 TEST(StackTraceCapture, NamesTheCallersRoutineAndWhereItStarts) {
     const std::vector<StackFrame> frames = frames_from_here();
     ASSERT_GE(frames.size(), 3u);
