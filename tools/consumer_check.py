@@ -3,15 +3,18 @@
 the run front end, and checks what the user gets each time.
 
 Ways, run in this order (each named one runs; default: all):
-  front_end     this project configured with GoogleTest's sources pointing nowhere, as on a
-                machine without them: the product builds and passes, and the run front end
-                installs into WORK/prefix
+  front_end     this project configured in Release with GoogleTest's sources pointing nowhere,
+                as on a machine without them: the product builds and passes, and the run
+                front end installs into WORK/prefix
+  install_command  the README's install command (DRT_BUILD_TESTS=OFF) in RelWithDebInfo
   subdirectory  the consumer with add_subdirectory(<this checkout>)
   fetch         the consumer with FetchContent from this repository (its HEAD commit)
   package       the consumer with find_package(run_front_end CONFIG) from WORK/prefix
   pkg_config    the consumer's suite, all its files, compiled by a plain g++ with the flags
                 of pkg-config's run_front_end_main
-  windows       the consumer with add_subdirectory and the MinGW-w64 toolchain, under Wine
+  static        the consumer's suite linked with -static and pkg-config's static flags
+  windows       the consumer with FetchContent and the README's one-line MinGW-w64
+                toolchain, under Wine (quiet, by the run front end's own emulator)
   release       the consumer with find_package from WORK/prefix in a Release build
 
 The consumer's suite is three files of tests (plain tests, a group, a fixture and a test for
@@ -38,7 +41,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONSUMER = os.path.join(ROOT, "examples", "consumer")
-WAYS = ["front_end", "subdirectory", "fetch", "package", "pkg_config", "windows", "release"]
+WAYS = ["front_end", "install_command", "subdirectory", "fetch", "package", "pkg_config",
+        "static", "windows", "release"]
 SUITE_SOURCES = ["basics_tests.cpp", "filled_cart_tests.cpp", "totals_tests.cpp"]
 
 # The suite's tests by JUnit class: a grouped test's class is its group (a fixture test's its
@@ -148,7 +152,9 @@ def check_ctest(build: str, suite: list[str]) -> None:
 def way_front_end(work: str) -> None:
     build = os.path.join(work, "front_end")
     shutil.rmtree(build, ignore_errors=True)
-    run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", BUILD_TYPE,
+    # Release, as the README's install command builds: warnings are no errors outside the
+    # project's presets, so an optimiser that warns falsely stops nothing.
+    run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
          f"-DDRT_GOOGLETEST_SOURCE={os.path.join(work, 'no-googletest-here')}"])
     run(["cmake", "--build", build, "--target", "dashboard_refresh_tests", "run_front_end",
          "run_front_end_main"])
@@ -167,6 +173,16 @@ def way_front_end(work: str) -> None:
         if not os.path.isfile(os.path.join(prefix, expected)):
             raise CheckFailed(f"the install lacks {expected}")
     print("  configured without GoogleTest, product passed, installed into " + prefix)
+
+
+def way_install_command(work: str) -> None:
+    # The README's install command as written, in the other optimised build type.
+    build = os.path.join(work, "install_command")
+    shutil.rmtree(build, ignore_errors=True)
+    run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+         "-DDRT_BUILD_TESTS=OFF"])
+    run(["cmake", "--build", build])
+    print("  the install command built in RelWithDebInfo")
 
 
 def way_subdirectory(work: str) -> None:
@@ -210,11 +226,15 @@ def way_pkg_config(work: str) -> None:
 
 
 def way_windows(work: str) -> None:
+    # Through FetchContent, with the README's one-line toolchain: no toolchain file of the run
+    # front end exists before the fetch, and its CMake sets up the quiet Wine emulator.
     build = os.path.join(work, "windows")
-    toolchain = os.path.join(ROOT, "cmake", "mingw-w64-x86_64.cmake")
-    configure_and_build(CONSUMER, build, ["-DRUN_FRONT_END_FROM=subdirectory",
-                                          f"-DRUN_FRONT_END_SOURCE={ROOT}",
-                                          f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"])
+    commit = run(["git", "-C", ROOT, "rev-parse", "HEAD"]).stdout.strip()
+    configure_and_build(CONSUMER, build, ["-DRUN_FRONT_END_FROM=fetch",
+                                          f"-DRUN_FRONT_END_GIT_REPOSITORY={ROOT}",
+                                          f"-DRUN_FRONT_END_GIT_TAG={commit}",
+                                          "-DCMAKE_SYSTEM_NAME=Windows",
+                                          "-DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix"])
     suite = os.path.join(build, "cart_tests.exe")
     imports = run(["x86_64-w64-mingw32-objdump", "-p", suite]).stdout
     dlls = sorted(set(re.findall(r"DLL Name: (\S+)", imports)))
@@ -223,6 +243,29 @@ def way_windows(work: str) -> None:
         raise CheckFailed(f"the suite loads the C++ runtime as DLLs: {runtime}")
     print("  imports only " + ", ".join(dlls))
     check_ctest(build, ["wine", suite])
+
+
+def way_static(work: str) -> None:
+    # A static link with pkg-config's static flags: threads, process ends and traces work.
+    env = {"PKG_CONFIG_PATH": os.path.join(work, "prefix", "lib", "pkgconfig")}
+    flags = run(["pkg-config", "--static", "--cflags", "--libs", "run_front_end_main"],
+                env_extra=env).stdout.split()
+    suite = os.path.join(work, "static", "cart_tests")
+    os.makedirs(os.path.dirname(suite), exist_ok=True)
+    run(["g++", "-std=c++20", "-g", "-static",
+         *(os.path.join(CONSUMER, source) for source in SUITE_SOURCES), "-o", suite, *flags])
+    result = run([suite, "--color", "never"])
+    summary = f"test result: ok. {len(SUITE_TESTS) - 1} passed; 0 failed; 1 ignored"
+    if summary not in result.stdout:
+        raise CheckFailed("the statically linked suite did not pass:\n" + result.stdout)
+    failing = run([suite, "--color", "never", "--exact", THREAD_TEST],
+                  env_extra={FAIL_SWITCH: "1", "TESTRUN_BACKTRACE": "1"}, check=False)
+    if failing.returncode != 101 or THREAD_LINE not in failing.stdout or \
+            "stack backtrace:" not in failing.stdout or "totals_tests.cpp:" not in failing.stdout:
+        raise CheckFailed("the statically linked suite's failing test is not reported whole:\n"
+                          + failing.stdout + failing.stderr)
+    print("  linked statically (-static) with pkg-config's static flags; passed, and a failing "
+          "test's report and trace are whole")
 
 
 def way_release(work: str) -> None:
