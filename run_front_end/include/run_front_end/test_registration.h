@@ -236,33 +236,26 @@ inline constexpr bool kMarkingMisused = false;
                       RFE_MARK_TEST_IN_GROUP, RFE_MARK_TEST_ALONE, )             \
     (marking, written, __VA_ARGS__)
 
-#define RFE_MARK_SHOULD_FAIL_ALONE(marking, written, name) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::should_fail(), marking, written, ())
-#define RFE_MARK_SHOULD_FAIL_WITH_TEXT(marking, written, name, text) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::should_fail(text), marking, written, ())
-#define RFE_MARK_SHOULD_FAIL_IN_GROUP(marking, written, group, name, text) \
-    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name,      \
-                        ::run_front_end::should_fail(text), marking, written, ())
-#define RFE_MARK_SHOULD_FAIL_MISUSED(marking, written, ...) \
-    RFE_MARKING_MISUSED(marking, "(name), (name, \"text\") or (group, name, \"text\")")
-#define RFE_MARK_TEST_SHOULD_FAIL(marking, written, ...)                                        \
-    RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_SHOULD_FAIL_MISUSED, RFE_MARK_SHOULD_FAIL_IN_GROUP, \
-                      RFE_MARK_SHOULD_FAIL_WITH_TEXT, RFE_MARK_SHOULD_FAIL_ALONE, )             \
-    (marking, written, __VA_ARGS__)
-
-#define RFE_MARK_IGNORED_ALONE(marking, written, name) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::ignored(), marking, written, ())
-#define RFE_MARK_IGNORED_WITH_REASON(marking, written, name, why) \
-    RFE_REGISTER_MARKED(name, #name, ::run_front_end::ignored(why), marking, written, ())
-#define RFE_MARK_IGNORED_IN_GROUP(marking, written, group, name, why) \
-    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, \
-                        ::run_front_end::ignored(why), marking, written, ())
-#define RFE_MARK_IGNORED_MISUSED(marking, written, ...) \
-    RFE_MARKING_MISUSED(marking, "(name), (name, \"why\") or (group, name, \"why\")")
-#define RFE_MARK_TEST_IGNORED(marking, written, ...)                                    \
-    RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_IGNORED_MISUSED, RFE_MARK_IGNORED_IN_GROUP, \
-                      RFE_MARK_IGNORED_WITH_REASON, RFE_MARK_IGNORED_ALONE, )           \
-    (marking, written, __VA_ARGS__)
+// The markings that may take a text after the name: TEST_SHOULD_FAIL's expected text and
+// TEST_IGNORED's reason. `attributes` makes their attributes from the text, if any; `word`
+// names the text in the error of a misused marking.
+#define RFE_MARK_TEXTED_ALONE(attributes, word, marking, written, name) \
+    RFE_REGISTER_MARKED(name, #name, attributes(), marking, written, ())
+#define RFE_MARK_TEXTED_WITH_TEXT(attributes, word, marking, written, name, text) \
+    RFE_REGISTER_MARKED(name, #name, attributes(text), marking, written, ())
+#define RFE_MARK_TEXTED_IN_GROUP(attributes, word, marking, written, group, name, text)          \
+    RFE_REGISTER_MARKED(group##_##name##_rfe_test, #group "::" #name, attributes(text), marking, \
+                        written, ())
+#define RFE_MARK_TEXTED_MISUSED(attributes, word, marking, written, ...) \
+    RFE_MARKING_MISUSED(marking, "(name), (name, \"" word "\") or (group, name, \"" word "\")")
+#define RFE_MARK_TEXTED(attributes, word, marking, written, ...)                      \
+    RFE_PICK_BY_COUNT(__VA_ARGS__, RFE_MARK_TEXTED_MISUSED, RFE_MARK_TEXTED_IN_GROUP, \
+                      RFE_MARK_TEXTED_WITH_TEXT, RFE_MARK_TEXTED_ALONE, )             \
+    (attributes, word, marking, written, __VA_ARGS__)
+#define RFE_MARK_TEST_SHOULD_FAIL(marking, written, ...) \
+    RFE_MARK_TEXTED(::run_front_end::should_fail, "text", marking, written, __VA_ARGS__)
+#define RFE_MARK_TEST_IGNORED(marking, written, ...) \
+    RFE_MARK_TEXTED(::run_front_end::ignored, "why", marking, written, __VA_ARGS__)
 
 #define RFE_MARK_BENCH_ALONE(marking, written, name)                                  \
     RFE_REGISTER_MARKED(name, #name, ::run_front_end::plain_test(), marking, written, \
