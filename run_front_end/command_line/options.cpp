@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,21 @@ std::optional<std::uint64_t> shuffle_seed_variable(const Environment& env) {
         raise_failure(std::string(name) + " is `" + *value + "`, should be a number.");
     }
     return seed.value;
+}
+
+// A time limit in whole seconds, at least 1, from the variable `name`; nothing when it is not
+// set. Any other value stops the calling (main) thread with a failure report.
+std::optional<std::uint64_t> seconds_variable(const Environment& env, std::string_view name) {
+    const std::optional<std::string> value = env.get(name);
+    if (!value)
+        return std::nullopt;
+    const UnsignedParse seconds = parse_unsigned_decimal(*value);
+    if (!seconds.ok() || seconds.value == 0) {
+        raise_failure(std::string(name) + " is `" + *value +
+                      "`, should be a number of seconds, at least 1.");
+    }
+    constexpr std::uint64_t kLongest = 1'000'000'000;  // some 30 years: no clock overflows
+    return std::min(seconds.value, kLongest);
 }
 
 // The shard of a run from the sharding variables: nothing when neither is set. A value that
@@ -191,6 +207,8 @@ ParseOutcome derive_options(const Occurrences& seen, const Environment& env, Out
         options.shard = shard_variables(env);
         options.shard_status_file = env.get(env_names::kShardStatusFile);
         options.premature_exit_file = env.get(env_names::kPrematureExitFile);
+        options.test_timeout_seconds = seconds_variable(env, env_names::kTestTimeout);
+        options.engine_timeout_seconds = seconds_variable(env, env_names::kEngineTimeout);
     }
 
     if (options.logfile) {

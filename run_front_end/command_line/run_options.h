@@ -50,6 +50,12 @@ struct RunOptions {
     // Runs only: created before the first test, removed after a normal end, so that an outer
     // runner sees an end before that.
     std::optional<std::string> premature_exit_file;
+    // Runs only: a test still running this many seconds after its launch fails, and the run
+    // ends (TESTRUN_TEST_TIMEOUT).
+    std::optional<std::uint64_t> test_timeout_seconds;
+    // Runs only: the time limit a test engine set for the whole run (TEST_TIMEOUT), before
+    // which the run closes its report, failing the tests still running.
+    std::optional<std::uint64_t> engine_timeout_seconds;
 
     bool operator==(const RunOptions&) const = default;
 };

@@ -13,11 +13,14 @@ inline constexpr const char* kBacktrace = "TESTRUN_BACKTRACE";
 inline constexpr const char* kTimeUnit = "TESTRUN_TIME_UNIT";
 inline constexpr const char* kTimeIntegration = "TESTRUN_TIME_INTEGRATION";
 inline constexpr const char* kTimeDoctest = "TESTRUN_TIME_DOCTEST";
+inline constexpr const char* kTestTimeout = "TESTRUN_TEST_TIMEOUT";
 
 // The test-sharding protocol of distributed build and test engines: fixed names.
 inline constexpr const char* kTotalShards = "TEST_TOTAL_SHARDS";
 inline constexpr const char* kShardIndex = "TEST_SHARD_INDEX";
 inline constexpr const char* kShardStatusFile = "TEST_SHARD_STATUS_FILE";
+// The time limit a test engine sets for the whole run, in seconds.
+inline constexpr const char* kEngineTimeout = "TEST_TIMEOUT";
 // The outer-runner protocol for runs that end early: a file that exists while the run does.
 inline constexpr const char* kPrematureExitFile = "TEST_PREMATURE_EXIT_FILE";
 

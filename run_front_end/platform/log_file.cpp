@@ -15,6 +15,15 @@ std::filesystem::path path_from_utf8(const std::string& text) {
 
 }  // namespace
 
+std::string absolute_path(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path_from_utf8(path), error);
+    if (error)
+        return path;
+    const std::u8string utf8 = absolute.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 std::variant<LogFile, IoError> LogFile::create(const std::string& path) {
     auto opened = platform::open_output_file(path, platform::FileOpening::Truncate);
     if (auto* error = std::get_if<IoError>(&opened)) {

@@ -36,6 +36,10 @@ class LogFile {
 // contents. Never waits, as LogFile::create.
 IoStatus touch_file(const std::string& path);
 
+// `path` (UTF-8) made absolute against the current working directory, so that a later change
+// of that directory changes nothing; unchanged when that cannot be done.
+std::string absolute_path(const std::string& path);
+
 // Removes the file at `path` (UTF-8), if there is one.
 IoStatus remove_file(const std::string& path);
 

@@ -177,10 +177,38 @@ void install_fatal_fault_handlers(const FatalFaultHandlers* handlers);
 // the best-effort work after a fault, which may never finish.
 void end_process_for_fault_later(unsigned seconds);
 
-// Runs `handler` on the thread that asks the process to end through exit or quick_exit, with
-// the status asked for, before anything else of that end happens.
-using ProcessExitHandler = void (*)(int status, bool quick);
+// Runs `handler` on the thread that asks the process to end or to become another program,
+// before anything else of that end happens, with the call as the program wrote it, in a few
+// words: "exit(3)", "_exit(0)", "execvp(\"true\", ...)". The calls seen: exit, quick_exit,
+// _exit, _Exit and the exec family; on Windows also ExitProcess and TerminateProcess of the
+// process itself. Only calls in the process that set the handler reach it (a child after fork
+// ends or execs as usual), and never the platform seam's own ends (exit_now and the ends after
+// faults and interrupts). The call goes ahead when the handler returns. A raw exit system
+// call passes unseen.
+using ProcessExitHandler = void (*)(std::string_view call);
 void set_process_exit_handler(ProcessExitHandler handler);
+
+// Requests from outside to stop: SIGINT, SIGTERM and SIGHUP on POSIX; the console's control
+// events (Ctrl-C, Ctrl-Break, the console's closing, log-off, shut-down) on Windows.
+struct Interrupt {
+    const char* name = "";         // "SIGTERM", "CTRL_C_EVENT", ...
+    const char* description = "";  // "termination request", "Ctrl-C", ...
+    std::uint32_t code = 0;        // the signal number, or the event's number
+};
+// What to do about an interrupt, in two steps, like a fault's. `first_words` runs at once, on
+// whichever thread the system chose, with nothing but write_standard; it returns false when
+// there is nothing to close (the process then ends at once). `close` then does the best-effort
+// rest on a thread of the platform seam's own, which may lock and allocate; when it returns,
+// or `kInterruptClosingSeconds` after the interrupt, or at a second interrupt, the process
+// ends as the interrupt would have ended it: by the signal's default action on POSIX, with
+// STATUS_CONTROL_C_EXIT on Windows. Never with status 0.
+struct InterruptHandlers {
+    bool (*first_words)(const Interrupt& interrupt) = nullptr;
+    void (*close)(const Interrupt& interrupt) = nullptr;
+};
+inline constexpr unsigned kInterruptClosingSeconds = 5;
+// `handlers` must live as long as the process.
+void install_interrupt_handlers(const InterruptHandlers* handlers);
 
 // C streams and standard output beside the report.
 // Writes out what the C streams stdout and stderr hold and keeps them locked for the calling

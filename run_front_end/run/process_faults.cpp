@@ -85,24 +85,54 @@ void close_after_crash(const platform::FatalFault& fault, void* faulting_thread,
     platform::flush_c_streams();
 }
 
-void on_process_exit(int status, bool quick) {
+void on_process_exit(std::string_view call) {
     FaultCloser* closer = g_closer.load();
     if (closer == nullptr)
         return;  // no run in progress: an end like any other
     TestRecord* test = this_thread::test();
-    const std::string call =
-        std::string(quick ? "quick_exit(" : "exit(") + std::to_string(status) + ")";
     std::string line = "error: ";
     if (test != nullptr) {
-        line += "test " + std::string(test->descriptor().name) + " ended the process with " + call;
+        line += "test " + std::string(test->descriptor().name) + " ended the process with ";
+        line += call;
     } else {
-        line +=
-            call + " ended the process while tests ran: " + joined(closer->running_test_names());
+        line += call;
+        line += " ended the process while tests ran: " + joined(closer->running_test_names());
     }
     (void)console::write(platform::StandardStream::Error, line + "\n");
-    closer->close_after_fault(test, "the process was ended with " + call + " while the test ran",
-                              false);
+    closer->close_after_fault(
+        test, "the process was ended with " + std::string(call) + " while the test ran", false);
     platform::exit_now(kFailureStatus);
+}
+
+// The first words about an interrupt: one line naming the tests running, from the board,
+// with nothing but a raw write. Nothing to close when no run is in progress.
+bool interrupt_first_words(const platform::Interrupt& interrupt) {
+    FaultCloser* closer = g_closer.load();
+    FixedLine line;
+    line << "error: the run was interrupted by " << interrupt.name << " (" << interrupt.description
+         << ")";
+    if (closer != nullptr) {
+        bool first = true;
+        closer->running_board().for_each_name([&](std::string_view name) {
+            line << (first ? " while tests ran: " : ", ") << name;
+            first = false;
+        });
+    }
+    line << "\n";
+    (void)platform::write_standard(platform::StandardStream::Error, line.text());
+    return closer != nullptr;
+}
+
+// Then, on a thread of the platform seam's: every running test reported as failed, with its
+// output so far, and the report closed.
+void close_after_interrupt(const platform::Interrupt& interrupt) {
+    if (FaultCloser* closer = g_closer.load()) {
+        closer->close_after_fault(nullptr,
+                                  std::string("the run was interrupted by ") + interrupt.name +
+                                      " (" + interrupt.description + ") while the test ran",
+                                  false);
+    }
+    platform::flush_c_streams();
 }
 
 bool close_document_before_abort(const FailureStop& stop) {
@@ -115,13 +145,42 @@ bool close_document_before_abort(const FailureStop& stop) {
 }
 
 constexpr platform::FatalFaultHandlers kCrashHandlers{&crash_first_words, &close_after_crash};
+constexpr platform::InterruptHandlers kInterruptHandlers{&interrupt_first_words,
+                                                         &close_after_interrupt};
 
 }  // namespace
 
 void install_process_fault_handling() {
     platform::install_fatal_fault_handlers(&kCrashHandlers);
     platform::set_process_exit_handler(&on_process_exit);
+    platform::install_interrupt_handlers(&kInterruptHandlers);
     set_document_closer_before_abort(&close_document_before_abort);
+}
+
+void end_run_at_time_limit(TestRecord* test, const std::string& what, const std::string& reason) {
+    (void)console::write(platform::StandardStream::Error, "error: " + what + "\n");
+    if (FaultCloser* closer = g_closer.load())
+        closer->close_after_fault(test, reason, false);
+    platform::exit_now(kFailureStatus);
+}
+
+RunningBoard::RunningBoard(std::size_t slots)
+    : slots_(std::make_unique<std::atomic<const TestDescriptor*>[]>(slots)), count_(slots) {}
+
+void RunningBoard::add(const TestDescriptor* test) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        const TestDescriptor* empty = nullptr;
+        if (slots_[i].compare_exchange_strong(empty, test, std::memory_order_release))
+            return;
+    }
+}
+
+void RunningBoard::remove(const TestDescriptor* test) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        const TestDescriptor* held = test;
+        if (slots_[i].compare_exchange_strong(held, nullptr, std::memory_order_release))
+            return;
+    }
 }
 
 FaultCloserInForce::FaultCloserInForce(FaultCloser& closer) {

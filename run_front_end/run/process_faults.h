@@ -1,16 +1,42 @@
 #pragma once
 
 // What the run does about the ends of the process that no test can catch: a crash (a bad
-// memory access, a stack overflow, an abort, ...) and a call of exit or quick_exit while
-// tests run. Either way the user learns which test did it, the report is closed as far as
-// that can still be done, and the status is never 0.
+// memory access, a stack overflow, an abort, ...), a call that ends the process or replaces
+// it (exit, _exit, exec, ...) while tests run, and an interrupt from outside (Ctrl-C, or the
+// termination request of a test engine at its time limit). Either way the user learns which
+// test did it, or which tests were running, the report is closed as far as that can still be
+// done, and the status is never 0.
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "thread_context.h"
 
 namespace run_front_end {
+
+// The tests running now, in slots that a signal handler can read without locking: the run
+// thread fills a slot when it launches a test and empties it when it reports the test.
+class RunningBoard {
+  public:
+    explicit RunningBoard(std::size_t slots);
+    void add(const TestDescriptor* test);
+    void remove(const TestDescriptor* test);
+    // Calls `visit` with each running test's name; safe in a signal handler.
+    template <typename Visit>
+    void for_each_name(Visit visit) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (const TestDescriptor* test = slots_[i].load(std::memory_order_acquire))
+                visit(test->name);
+        }
+    }
+
+  private:
+    std::unique_ptr<std::atomic<const TestDescriptor*>[]> slots_;
+    std::size_t count_;
+};
 
 // The run in progress, as the thread of a fault sees it.
 class FaultCloser {
@@ -25,10 +51,18 @@ class FaultCloser {
                                    bool reason_reported) = 0;
     // Whether the report is one document on standard output, which an abort must close too.
     virtual bool report_is_a_document() const = 0;
+    // The tests running now, for the first words after an interrupt.
+    virtual const RunningBoard& running_board() const = 0;
 };
 
-// Installs the handlers of crashes and process exits, once, at start-up.
+// Installs the handlers of crashes, process exits and interrupts, once, at start-up.
 void install_process_fault_handling();
+
+// Closes the run in force for a time limit that a test (`test`, or when null every test
+// running) ran over, then ends the process with status 101: one line on standard error
+// saying `what`, each such test reported as failed for `reason`.
+[[noreturn]] void end_run_at_time_limit(TestRecord* test, const std::string& what,
+                                        const std::string& reason);
 
 // Makes `closer` the run that faults close, while the object lives.
 class FaultCloserInForce {

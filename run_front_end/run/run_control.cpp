@@ -206,18 +206,33 @@ std::string log_line(const TestDescriptor& test, const TestOutcome& outcome,
     return line;
 }
 
+// When the run closes its report at the time limit of a test engine: a margin before the
+// engine ends the run (a twentieth of the limit, at least a second, at most half of it).
+std::optional<Clock::time_point> engine_deadline(const RunOptions& options) {
+    if (!options.engine_timeout_seconds)
+        return std::nullopt;
+    using std::chrono::milliseconds;
+    const milliseconds limit(*options.engine_timeout_seconds * 1000);
+    const milliseconds margin = std::min(std::max(limit / 20, milliseconds(1000)), limit / 2);
+    return Clock::now() + (limit - margin);
+}
+
 // The tests launched and not yet reported, each with its record and its thread (null for a
 // test ignored or run on the run thread). They are never more than the tests that run at
-// once, so a short list searched from the front serves better than a tree.
+// once, so a short list searched from the front serves better than a tree. Their names are
+// on a board too, for a signal handler to read.
 class RunningTests {
   public:
-    explicit RunningTests(std::size_t in_flight) { tests_.reserve(in_flight); }
+    explicit RunningTests(std::size_t in_flight) : board_(in_flight) { tests_.reserve(in_flight); }
 
     bool empty() const { return tests_.empty(); }
     std::size_t size() const { return tests_.size(); }
     bool contains(std::size_t test_id) const { return index_of(test_id) < tests_.size(); }
-    void add(std::shared_ptr<TestRecord> test, std::unique_ptr<platform::Thread> thread) {
-        tests_.push_back({std::move(test), std::move(thread)});
+    // `listed`: the test as the selection holds it, which outlives the run.
+    void add(std::shared_ptr<TestRecord> test, std::unique_ptr<platform::Thread> thread,
+             const TestDescriptor* listed) {
+        tests_.push_back({std::move(test), std::move(thread), Clock::now(), listed});
+        board_.add(listed);
     }
     platform::Thread* thread_of(std::size_t test_id) const {
         const std::size_t index = index_of(test_id);
@@ -229,6 +244,7 @@ class RunningTests {
         if (index == tests_.size())
             return nullptr;
         std::unique_ptr<platform::Thread> thread = std::move(tests_[index].thread);
+        board_.remove(tests_[index].listed);
         tests_.erase(tests_.begin() + static_cast<std::ptrdiff_t>(index));
         return thread;
     }
@@ -237,6 +253,13 @@ class RunningTests {
             if (entry.thread)
                 entry.thread->look_for_silent_end();
         }
+    }
+    const RunningBoard& board() const { return board_; }
+    // The test launched first, with when it was launched; nothing when none runs.
+    std::optional<std::pair<TestRecord*, Clock::time_point>> first_launched() const {
+        if (tests_.empty())
+            return std::nullopt;
+        return std::make_pair(tests_.front().test.get(), tests_.front().launched);
     }
     // The records of the tests, in launch order.
     std::vector<std::shared_ptr<TestRecord>> records() const {
@@ -250,6 +273,8 @@ class RunningTests {
     struct Entry {
         std::shared_ptr<TestRecord> test;
         std::unique_ptr<platform::Thread> thread;
+        Clock::time_point launched;
+        const TestDescriptor* listed;
     };
     // The test's index in the list, or the list's size when it is not there.
     std::size_t index_of(std::size_t test_id) const {
@@ -260,6 +285,7 @@ class RunningTests {
     }
 
     std::vector<Entry> tests_;
+    RunningBoard board_;
 };
 
 // The run thread's view of one run: scheduling, the tally and every write. A thread that
@@ -302,14 +328,19 @@ class Run final : public FaultCloser {
             waiting.pop_front();
             RFE_TRY(formatter_.test_started(*test.descriptor));
             launch(test, held);
-            // One test at a time: the worker's end is the one wait, as for a bare thread; its
-            // completion is in the channel by then.
-            platform::Thread* const thread = running_.thread_of(test.test_id);
-            held.unlock();
-            if (thread != nullptr)
-                thread->join();
-            TestCompletion completion = receive_completion_of(test.test_id);
-            held.lock();
+            TestCompletion completion;
+            if (time_limited()) {
+                completion = receive_within_time_limits(test.test_id, held);
+            } else {
+                // One test at a time: the worker's end is the one wait, as for a bare thread;
+                // its completion is in the channel by then.
+                platform::Thread* const thread = running_.thread_of(test.test_id);
+                held.unlock();
+                if (thread != nullptr)
+                    thread->join();
+                completion = receive_completion_of(test.test_id);
+                held.lock();
+            }
             const IoStatus reported = report(std::move(completion));
             join_ended_threads(held);
             RFE_TRY(reported);
@@ -348,10 +379,11 @@ class Run final : public FaultCloser {
             std::optional<TestCompletion> completion;
             while (!completion) {
                 held.unlock();
-                completion = shared_->channel.receive_until(
-                    long_running.empty() ? next_look
-                                         : std::min(next_look, long_running.front().at));
+                completion = shared_->channel.receive_until(std::min(
+                    long_running.empty() ? next_look : std::min(next_look, long_running.front().at),
+                    next_time_limit()));
                 held.lock();
+                enforce_time_limits();
                 const Clock::time_point now = Clock::now();
                 if (now >= next_look) {
                     // A thread found ended sends its test's completion, taken in a later turn.
@@ -395,6 +427,8 @@ class Run final : public FaultCloser {
             names.emplace_back(test->descriptor().name);
         return names;
     }
+
+    const RunningBoard& running_board() const override { return running_.board(); }
 
     bool report_is_a_document() const override {
         return options_.format == ReportFormat::Json || options_.format == ReportFormat::Junit;
@@ -453,11 +487,81 @@ class Run final : public FaultCloser {
         return true;
     }
 
+    bool time_limited() const {
+        return options_.test_timeout_seconds.has_value() || run_deadline_.has_value();
+    }
+
+    // When the next time limit runs out: that of the test launched first, or the run's.
+    Clock::time_point next_time_limit() const {
+        Clock::time_point next = Clock::time_point::max();
+        if (options_.test_timeout_seconds) {
+            if (const auto first = running_.first_launched())
+                next = first->second + std::chrono::seconds(*options_.test_timeout_seconds);
+        }
+        if (run_deadline_)
+            next = std::min(next, *run_deadline_);
+        return next;
+    }
+
+    // Ends the run when a time limit has run out: the run's, failing every test still
+    // running, or that of the test launched first. The hung test's thread is left as it is.
+    void enforce_time_limits() {
+        const Clock::time_point now = Clock::now();
+        if (run_deadline_ && now >= *run_deadline_) {
+            std::string names;
+            for (const std::shared_ptr<TestRecord>& test : running_.records())
+                names += (names.empty() ? " while tests ran: " : ", ") +
+                         std::string(test->descriptor().name);
+            end_run_at_time_limit(nullptr,
+                                  "the run reached the time limit of its test engine (" +
+                                      std::string(env_names::kEngineTimeout) + "=" +
+                                      std::to_string(*options_.engine_timeout_seconds) + ")" +
+                                      names,
+                                  "the run reached the time limit of its test engine while the "
+                                  "test ran");
+        }
+        if (!options_.test_timeout_seconds)
+            return;
+        const auto first = running_.first_launched();
+        const std::chrono::seconds limit(*options_.test_timeout_seconds);
+        if (first && now >= first->second + limit) {
+            const std::string limit_text = std::to_string(*options_.test_timeout_seconds) + "s (" +
+                                           std::string(env_names::kTestTimeout) + ")";
+            end_run_at_time_limit(first->first,
+                                  "test " + std::string(first->first->descriptor().name) +
+                                      " ran over its time limit of " + limit_text,
+                                  "the test ran over its time limit of " + limit_text);
+        }
+    }
+
+    // The completion of the test just launched, waited for within the time limits. The test's
+    // thread is looked at now and then for a silent end, which no completion would tell.
+    TestCompletion receive_within_time_limits(std::size_t test_id,
+                                              std::unique_lock<std::recursive_mutex>& held) {
+        Clock::time_point next_look = Clock::now() + tuning_.look_for_silent_ends_every;
+        for (;;) {
+            held.unlock();
+            std::optional<TestCompletion> completion =
+                shared_->channel.receive_until(std::min(next_look, next_time_limit()));
+            held.lock();
+            if (completion) {
+                if (completion->test_id == test_id)
+                    return std::move(*completion);
+                continue;  // of a test abandoned by a fail-fast stop
+            }
+            enforce_time_limits();
+            if (Clock::now() >= next_look) {
+                running_.look_for_silent_ends();
+                next_look = Clock::now() + tuning_.look_for_silent_ends_every;
+            }
+        }
+    }
+
     void launch(const PendingTest& test, std::unique_lock<std::recursive_mutex>& held) {
         const TestDescriptor& descriptor = *test.descriptor;
         std::shared_ptr<TestRecord> record = make_record(test.test_id, descriptor, *shared_);
         if (!benchmark_pass_ && (!options_.run_tests || descriptor.ignore)) {
-            running_.add(std::move(record), nullptr);
+            running_.add(std::move(record), nullptr, &descriptor);
             TestCompletion completion;
             completion.test_id = test.test_id;
             completion.descriptor = descriptor;
@@ -470,12 +574,12 @@ class Run final : public FaultCloser {
             descriptor.name, stack_size_, [job] { run_worker_body(*job); },
             [job] { hand_over_lost_test(*job); });
         if (started.thread) {
-            running_.add(std::move(record), std::move(started.thread));
+            running_.add(std::move(record), std::move(started.thread), &descriptor);
             return;
         }
         if (started.failure && started.failure->would_block) {
             // No thread to be had right now: run the test here instead.
-            running_.add(record, nullptr);
+            running_.add(record, nullptr, &descriptor);
             WorkerJob here(record, shared_, std::nullopt);
             held.unlock();
             run_worker_body(here);
@@ -573,6 +677,7 @@ class Run final : public FaultCloser {
     // Workers abandoned by a fail-fast stop may outlive the run: they share this with it.
     const std::shared_ptr<WorkerShared> shared_;
     RunningTests running_;
+    const std::optional<Clock::time_point> run_deadline_ = engine_deadline(options_);
     std::vector<std::unique_ptr<platform::Thread>> ended_threads_;
     const std::size_t stack_size_ = worker_stack_size(env_);
     bool fail_fast_ = options_.fail_fast;
@@ -650,9 +755,12 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     tally.filtered_out = selection.filtered_out;
     tally.show_output = options.show_output;
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
+    // Removed where it was made, whatever a test does to the working directory.
+    std::optional<std::string> premature_exit_file;
     if (options.premature_exit_file) {
         if (IoStatus status = touch_file(*options.premature_exit_file); !status.ok())
             return RunResult{status, false};
+        premature_exit_file = absolute_path(*options.premature_exit_file);
     }
     // From here on a crash or an exit in a test closes this run's report.
     FaultCloserInForce closing_on_fault(run);
@@ -690,8 +798,8 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     }
 
     const ReportFormatter::EndResult end = run.end();
-    if (end.status.ok() && options.premature_exit_file) {
-        if (IoStatus removed = remove_file(*options.premature_exit_file); !removed.ok())
+    if (end.status.ok() && premature_exit_file) {
+        if (IoStatus removed = remove_file(*premature_exit_file); !removed.ok())
             return RunResult{removed, false};
     }
     return RunResult{end.status, end.success && !run.failed_late()};

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "demangle.h"
+#include "utf8.h"
 
 namespace run_front_end {
 
@@ -20,17 +21,28 @@ bool current_exception_is_foreign() {
     return std::current_exception() == nullptr;
 }
 
+std::string exception_what_text(const std::exception& error) {
+    try {
+        const char* const what = error.what();
+        if (what == nullptr)
+            return kUnreadableWhat;
+        return utf8_lossy(what);
+    } catch (...) {
+        return kUnreadableWhat;
+    }
+}
+
 std::optional<std::string> current_exception_text() {
     try {
         throw;
     } catch (const std::exception& error) {
-        return error.what();
+        return exception_what_text(error);
     } catch (const std::string& text) {
-        return text;
+        return utf8_lossy(text);
     } catch (const std::string_view& text) {
-        return std::string(text);
+        return utf8_lossy(text);
     } catch (const char* text) {  // also a thrown char*
-        return text != nullptr ? std::string(text) : std::string();
+        return text != nullptr ? utf8_lossy(text) : std::string();
     } catch (...) {
         return std::nullopt;
     }

@@ -8,6 +8,7 @@
 
 #include "console_streams.h"
 #include "environment_names.h"
+#include "exception_names.h"
 #include "output_capture.h"
 #include "platform.h"
 #include "run_front_end/test_output.h"
@@ -158,9 +159,8 @@ void report_escaped_exception(const std::optional<std::string>& text) {
 void abort_on_uncatchable_failure(const FailureStop& stop) {
     // Output printed through the C streams so far comes first.
     platform::flush_c_streams();
-    // Once a report in progress is done, this thread holds the report lock and both console
-    // streams until the process ends: nothing of another thread comes after its output, its
-    // report or the abort line, nor in between.
+    // This thread holds the report lock and both console streams until the process ends:
+    // nothing of another thread comes after its output, report or abort line, nor between.
     if (!this_thread::writing_report())
         g_report_lock.lock();
     // A document on standard output is closed first, the test's output inside it, so that it
@@ -194,7 +194,7 @@ namespace {
             // The stop's own report is written; this one tells where it was stopped.
             terminal_stop.location = travelling.location;
         } catch (const std::exception& error) {
-            terminal_stop.message = std::string("uncaught exception: ") + error.what();
+            terminal_stop.message = "uncaught exception: " + exception_what_text(error);
         } catch (...) {
             terminal_stop.message = "uncaught exception of a type that is not a text";
         }

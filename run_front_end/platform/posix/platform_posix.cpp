@@ -28,6 +28,7 @@
 #include "demangle.h"
 #include "elf_symbol_table.h"
 #include "platform.h"
+#include "process_end_detail.h"
 #include "source_positions.h"
 #include "standard_output_posix.h"
 #include "thread_creation.h"
@@ -229,10 +230,12 @@ void exit_now(int status) {
     std::cout.flush();
     std::cerr.flush();
     flush_c_streams();
+    detail::seam_ends_process();
     std::_Exit(status);
 }
 
 void fast_fail_abort() {
+    detail::seam_ends_process();
     // The abort is this program's own word: no fault handler reports it again.
     signal(SIGABRT, SIG_DFL);
     std::abort();

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform.h"
+#include "process_end_detail.h"
 #include "thread_creation.h"
 
 namespace run_front_end::platform {
@@ -104,6 +105,7 @@ void install_fatal_fault_handlers(const FatalFaultHandlers* handlers) {
 }
 
 void end_process_for_fault(const FatalFault& fault) {
+    detail::seam_ends_process();
     const int number = static_cast<int>(fault.code);
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
