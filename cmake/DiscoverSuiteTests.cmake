@@ -12,8 +12,11 @@
 #   ("test <name> ... ignored") is its skip pattern. No other test has a skip pattern, so a
 #   test that fails is a failure whatever it prints. Run an ignored test directly with
 #   --include-ignored;
-# - TIMEOUT (default 300 seconds) is the CTest time limit of each test: the way a hung test
-#   is stopped in CI, since the run itself only warns after 60 seconds;
+# - TIMEOUT <seconds>, when given, is the CTest time limit of each test, and the test is told
+#   a limit a little shorter (TESTRUN_TEST_TIMEOUT: a twentieth less, at least a second), so
+#   that it reports a hung test as failed, with its output so far, before CTest stops it.
+#   Without it no limit is set here, and CTest's own (`ctest --timeout`, CTEST_TEST_TIMEOUT,
+#   a project's DART_TESTING_TIMEOUT) applies;
 # - any name is taken as it is (bracket arguments carry spaces, quotes and semicolons).
 #
 # Works from any directory of any project, and enables testing in the calling directory (a
@@ -55,8 +58,9 @@ function(_discover_suite_tests target)
         message(FATAL_ERROR "discover_suite_tests(${target}): the listing script ${script} "
                             "is missing")
     endif()
-    if(NOT DEFINED arg_TIMEOUT)
-        set(arg_TIMEOUT 300)
+    if(DEFINED arg_TIMEOUT AND NOT arg_TIMEOUT MATCHES "^[1-9][0-9]*$")
+        message(FATAL_ERROR "discover_suite_tests(${target}): TIMEOUT must be a whole number "
+                            "of seconds, at least 1 (was \"${arg_TIMEOUT}\")")
     endif()
     if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
         message(STATUS "discover_suite_tests(${target}): cross-compiling without "

@@ -1,6 +1,6 @@
 # Run by discover_suite_tests after a build: lists the suite's tests and writes the CTest
 # include file that registers them. Variables: TEST_EXECUTABLE, TEST_EMULATOR (may be
-# empty), TEST_PREFIX, TEST_TIMEOUT, TEST_LABELS, CTEST_FILE.
+# empty), TEST_PREFIX, TEST_TIMEOUT (may be empty), TEST_LABELS, CTEST_FILE.
 
 # Takes the first line off the text in the variable `text_var` into `line_var`. By position,
 # never as a CMake list, so that no character of a name (a semicolon, a bracket) is read as
@@ -77,6 +77,20 @@ foreach(part IN LISTS TEST_EMULATOR)
     string(APPEND emulator "${quoted} ")
 endforeach()
 set(labels "")
+# The time limit: CTest's, and the test's own a little before it, so that the test reports
+# the hang first.
+set(time_limit "")
+if(NOT TEST_TIMEOUT STREQUAL "")
+    math(EXPR margin "${TEST_TIMEOUT} / 20")
+    if(margin LESS 1)
+        set(margin 1)
+    endif()
+    math(EXPR own_limit "${TEST_TIMEOUT} - ${margin}")
+    if(own_limit LESS 1)
+        set(own_limit 1)
+    endif()
+    set(time_limit " TIMEOUT ${TEST_TIMEOUT} ENVIRONMENT TESTRUN_TEST_TIMEOUT=${own_limit}")
+endif()
 foreach(label IN LISTS TEST_LABELS)
     string(APPEND labels "${label};")
 endforeach()
@@ -96,18 +110,20 @@ while(NOT names STREQUAL "")
     bracket("${name}" exact_name)
     string(APPEND script
            "add_test(${test_name} ${emulator}${executable} --exact ${exact_name} "
-           "--test-threads 1 --color never)\n"
-           "set_tests_properties(${test_name} PROPERTIES TIMEOUT ${TEST_TIMEOUT}")
+           "--test-threads 1 --color never)\n")
+    set(properties "${time_limit}")
     string(FIND "${ignored_names}" "\n${name}\n" ignored_at)
     if(NOT ignored_at EQUAL -1)
         # Only an ignored test can be skipped, and only by its own result line.
         literal_regex("test ${name} ... ignored" skip_pattern)
         bracket("${skip_pattern}" skip_pattern)
-        string(APPEND script " SKIP_REGULAR_EXPRESSION ${skip_pattern}")
+        string(APPEND properties " SKIP_REGULAR_EXPRESSION ${skip_pattern}")
     endif()
     if(NOT labels STREQUAL "")
-        string(APPEND script " LABELS \"${labels}\"")
+        string(APPEND properties " LABELS \"${labels}\"")
     endif()
-    string(APPEND script ")\n")
+    if(NOT properties STREQUAL "")
+        string(APPEND script "set_tests_properties(${test_name} PROPERTIES${properties})\n")
+    endif()
 endwhile()
 file(WRITE "${CTEST_FILE}" "${script}")

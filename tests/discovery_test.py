@@ -9,6 +9,8 @@ Runs ctest on a configured and built build directory:
 - of the outcomes fixture (labelled fixture_discovery), `passing` passes, `ignored_plain`
   is skipped and `failing_equality` fails with its failure report in CTest's output; CTest's
   own JUnit file (--output-junit) reads as XML with the same three results;
+- a hung test discovered with a TIMEOUT reports itself as failed before CTest's limit, and a
+  test discovered without one has no CTest time limit;
 - only an ignored test is skipped: a test that prints an ignored test's result line and
   fails is failed, one that prints it and passes is passed, and an ignored test whose name
   holds regular-expression and list syntax is skipped.
@@ -102,6 +104,22 @@ def main(argv: list[str]) -> int:
                             + words.stdout[-3000:])
     if "out of 3" not in words.stdout or words.returncode == 0:
         problems.append("ctest did not run the three tests and fail:\n" + words.stdout[-3000:])
+
+    # A hung test: with discover_suite_tests' TIMEOUT, the test reports itself as failed, with
+    # its output so far, before CTest's limit; without one, no limit is set there, and
+    # CTest's own --timeout stops it.
+    hung = ctest(build_dir, "-L", "fixture_discovery", "-R", r"^fixture_process_ends\.m_hangs$",
+                 "--output-on-failure")
+    for text in ["hanging", "note: the test ran over its time limit of 5s (TESTRUN_TEST_TIMEOUT)",
+                 "error: test m_hangs ran over its time limit of 5s"]:
+        if text not in hung.stdout:
+            problems.append(f"the hung test's report lacks {text!r}:\n" + hung.stdout[-3000:])
+    if "Timeout" in hung.stdout or hung.returncode == 0:
+        problems.append("the hung test was not failed by its own limit:\n" + hung.stdout[-3000:])
+    listed = ctest(build_dir, "-N", "--show-only=json-v1", "-L", "fixture_discovery", "-R",
+                   r"^fixture_outcomes\.passing$")
+    if '"TIMEOUT"' in listed.stdout:
+        problems.append("a test discovered without TIMEOUT has a time limit:\n" + listed.stdout)
 
     for problem in problems:
         print(problem, file=sys.stderr)

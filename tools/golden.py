@@ -27,6 +27,10 @@ A case directory holds:
                                   is the signal that ended the process
                 "platforms"       list among "linux", "windows" (default both)
                 "timeout"         seconds before the run counts as hung (default 120)
+                "interrupt_on"    a text: once standard output or standard error shows
+                                  it, the program's process gets SIGINT, as from Ctrl-C
+                                  in a terminal (under Wine, Wine hands it to the
+                                  program as the console's Ctrl-C event)
                 "normalise_seed"  true to mask clock-based shuffle seeds (default false)
                 "json_lines"      true: every line of standard output must parse as
                                   one JSON object, by Python's reader and by jq
@@ -142,6 +146,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -160,6 +165,7 @@ KNOWN_KEYS = {
     "status",
     "platforms",
     "timeout",
+    "interrupt_on",
     "normalise_seed",
     "json_lines",
     "junit",
@@ -345,6 +351,7 @@ class Case:
     status: int | dict[str, int] = 0
     platforms: list[str] = field(default_factory=lambda: list(PLATFORMS))
     timeout: float = DEFAULT_TIMEOUT
+    interrupt_on: str | None = None
     normalise_seed: bool = False
     json_lines: bool = False
     junit: dict[str, int] | None = None
@@ -382,6 +389,7 @@ def load_case(directory: Path) -> Case:
     case.status = data.get("status", case.status)
     case.platforms = data.get("platforms", case.platforms)
     case.timeout = data.get("timeout", case.timeout)
+    case.interrupt_on = data.get("interrupt_on", case.interrupt_on)
     case.normalise_seed = data.get("normalise_seed", case.normalise_seed)
     case.json_lines = data.get("json_lines", case.json_lines)
     case.files = data.get("files", case.files)
@@ -403,6 +411,10 @@ def load_case(directory: Path) -> Case:
         case.problem = '"platforms" must be a list among "linux", "windows"'
     elif not isinstance(case.timeout, (int, float)) or case.timeout <= 0:
         case.problem = '"timeout" must be a positive number'
+    elif case.interrupt_on is not None and (
+        not isinstance(case.interrupt_on, str) or not case.interrupt_on
+    ):
+        case.problem = '"interrupt_on" must be a non-empty string'
     elif trace is not None and trace != "shown":
         case.problem = '"trace" must be "shown"'
     elif not isinstance(case.normalise_seed, bool):
@@ -608,6 +620,41 @@ def _kill_group(process: subprocess.Popen) -> None:
         pass
 
 
+def _communicate(process: subprocess.Popen, timeout: float,
+                 interrupt_on: str | None) -> tuple[bytes, bytes]:
+    """Both output streams, read to their end within `timeout` seconds (past it
+    subprocess.TimeoutExpired); with `interrupt_on`, the process gets SIGINT once either
+    stream shows that text."""
+    if interrupt_on is None:
+        return process.communicate(timeout=timeout)
+    wanted = interrupt_on.encode()
+    read: dict[str, bytearray] = {"stdout": bytearray(), "stderr": bytearray()}
+    shown = threading.Event()
+
+    def drain(name: str) -> None:
+        stream = getattr(process, name)
+        while chunk := os.read(stream.fileno(), 65536):
+            read[name] += chunk
+            if wanted in read[name]:
+                shown.set()
+
+    readers = [threading.Thread(target=drain, args=(name,), daemon=True) for name in read]
+    for reader in readers:
+        reader.start()
+    deadline = time.monotonic() + timeout
+    if shown.wait(timeout):
+        try:
+            os.kill(process.pid, signal.SIGINT)
+        except ProcessLookupError:
+            pass
+    for reader in readers:
+        reader.join(max(0.0, deadline - time.monotonic()))
+    if any(reader.is_alive() for reader in readers):
+        raise subprocess.TimeoutExpired(process.args, timeout)
+    process.wait(max(0.0, deadline - time.monotonic()))
+    return bytes(read["stdout"]), bytes(read["stderr"])
+
+
 def run_case(case: Case, config: Config) -> Result:
     if case.problem:
         return Result(case, False, [f"  {case.problem}"])
@@ -633,7 +680,7 @@ def run_case(case: Case, config: Config) -> Result:
         except OSError as error:
             return Result(case, False, [f"  cannot start {command[0]}: {error}"])
         try:
-            stdout, stderr = process.communicate(timeout=case.timeout)
+            stdout, stderr = _communicate(process, case.timeout, case.interrupt_on)
         except subprocess.TimeoutExpired:
             _kill_group(process)
             try:

@@ -13,6 +13,7 @@
 #include "demangle.h"
 #include "module_symbols.h"
 #include "platform.h"
+#include "process_end_detail.h"
 #include "source_positions.h"
 #include "standard_output_windows.h"
 #include "thread_creation.h"
@@ -254,6 +255,7 @@ void exit_now(int status) {
     std::cout.flush();
     std::cerr.flush();
     flush_c_streams();
+    detail::seam_ends_process();
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status));
 }
@@ -262,6 +264,7 @@ void fast_fail_abort() {
     // Ends the process at once with the fast-fail status (STATUS_STACK_BUFFER_OVERRUN):
     // no handler, no clean-up and, unlike raising the fast-fail interrupt, no debugger
     // attaching to the dying process.
+    detail::seam_ends_process();
     TerminateProcess(GetCurrentProcess(), 0xC0000409);
     std::abort();
 }

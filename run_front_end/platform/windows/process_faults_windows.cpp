@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform.h"
+#include "process_end_detail.h"
 #include "thread_creation.h"
 #include "windows_api.h"
 
@@ -110,6 +111,7 @@ void on_abort_signal(int) {
 
 DWORD WINAPI watchdog(LPVOID seconds) {
     Sleep(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(seconds)) * 1000);
+    detail::seam_ends_process();
     TerminateProcess(GetCurrentProcess(), g_handled_code.load());
     return 0;
 }
@@ -145,6 +147,7 @@ void install_fatal_fault_handlers(const FatalFaultHandlers* handlers) {
 }
 
 void end_process_for_fault(const FatalFault& fault) {
+    detail::seam_ends_process();
     TerminateProcess(GetCurrentProcess(), fault.code);
     ExitProcess(fault.code);
 }
