@@ -16,9 +16,13 @@ it cannot unwind. Beside it:
   whole "printf line" lines, then the aborting test's captured output at the very end;
   standard error whole "fprintf line" lines, then exactly the second failure report and the
   abort line.
+- --nocapture, with fixture_abort_beside_many: the tests' output is not captured, so the
+  aborting test's first failure report is written while the others run. Both streams go to
+  one pipe, which must end with that report, the abort report and the abort line, together:
+  no result line between them or after them.
 
-Usage: python3 tests/abort_holds_console_test.py EXECUTABLE [--beside-printf] [--wine]
-       [--runs N]
+Usage: python3 tests/abort_holds_console_test.py EXECUTABLE [--beside-printf | --nocapture]
+       [--wine] [--runs N]
 Exit status 0 when every run holds, 1 otherwise.
 """
 
@@ -67,23 +71,39 @@ def problems_beside_printf(stdout: str, stderr: str) -> list[str]:
     return problems
 
 
+def problems_without_capture(merged: str, _: str) -> list[str]:
+    first = (r"\nthread 'aborts_beside_quick_tests' \(\d+\) panicked at [^\n]*:\n"
+             r"assertion failed: false\n(?:note: [^\n]*\n)?")
+    _, report = report_patterns("aborts_beside_quick_tests")
+    if re.search(first + report + r"\Z", merged) is None:
+        return ["the output does not end with the two reports and the abort line, together:\n"
+                + merged[-600:]]
+    return []
+
+
 def main(argv: list[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("executable")
     parser.add_argument("--beside-printf", action="store_true")
+    parser.add_argument("--nocapture", action="store_true")
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--runs", type=int, default=20)
     options = parser.parse_args(argv)
     command = (["wine"] if options.wine else []) + [options.executable, "--test-threads", "2"]
+    if options.nocapture:
+        command.append("--nocapture")
     env = {name: os.environ[name] for name in ("PATH", "HOME", "WINEPREFIX") if name in os.environ}
     env["WINEDEBUG"] = "-all"
     check = problems_beside_printf if options.beside_printf else problems_beside_many
+    if options.nocapture:
+        check = problems_without_capture
     failures = 0
     for run in range(1, options.runs + 1):
-        finished = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
-                                  env=env, timeout=300)
+        finished = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT if options.nocapture
+                                  else subprocess.PIPE, env=env, timeout=300)
         stdout = finished.stdout.decode("utf-8", errors="replace")
-        stderr = finished.stderr.decode("utf-8", errors="replace")
+        stderr = (finished.stderr or b"").decode("utf-8", errors="replace")
         problems = []
         if finished.returncode in (0, 101):
             problems.append(f"ended with status {finished.returncode}, not by the abort")

@@ -1,6 +1,5 @@
 #include "options.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,21 +39,6 @@ std::optional<std::uint64_t> shuffle_seed_variable(const Environment& env) {
     return seed.value;
 }
 
-// A time limit in whole seconds, at least 1, from the variable `name`; nothing when it is not
-// set. Any other value stops the calling (main) thread with a failure report.
-std::optional<std::uint64_t> seconds_variable(const Environment& env, std::string_view name) {
-    const std::optional<std::string> value = env.get(name);
-    if (!value)
-        return std::nullopt;
-    const UnsignedParse seconds = parse_unsigned_decimal(*value);
-    if (!seconds.ok() || seconds.value == 0) {
-        raise_failure(std::string(name) + " is `" + *value +
-                      "`, should be a number of seconds, at least 1.");
-    }
-    constexpr std::uint64_t kLongest = 1'000'000'000;  // some 30 years: no clock overflows
-    return std::min(seconds.value, kLongest);
-}
-
 // The shard of a run from the sharding variables: nothing when neither is set. A value that
 // is not a number, a total of 0, an index not below the total, or one variable without the
 // other stops the calling (main) thread with a failure report.
@@ -83,6 +67,21 @@ std::optional<Shard> shard_variables(const Environment& env) {
                       *total + "`).");
     }
     return shard;
+}
+
+// A time limit in whole seconds, at least 1, from the variable `name`; nothing when it is not
+// set. Any other value stops the calling (main) thread with a failure report.
+std::optional<std::uint64_t> seconds_variable(const Environment& env, std::string_view name) {
+    const std::optional<std::string> value = env.get(name);
+    if (!value)
+        return std::nullopt;
+    const UnsignedParse seconds = parse_unsigned_decimal(*value);
+    if (!seconds.ok() || seconds.value == 0) {
+        raise_failure(std::string(name) + " is `" + *value +
+                      "`, should be a number of seconds, at least 1.");
+    }
+    constexpr std::uint64_t kLongest = 1'000'000'000;  // some 30 years: no clock overflows
+    return seconds.value < kLongest ? seconds.value : kLongest;
 }
 
 ParseOutcome derive_options(const Occurrences& seen, const Environment& env, OutputSink& out) {

@@ -7,6 +7,7 @@
 
 #include "console_streams.h"
 #include "failure_reports.h"
+#include "pending_report.h"
 #include "platform.h"
 #include "stack_trace.h"
 
@@ -88,7 +89,8 @@ void close_after_crash(const platform::FatalFault& fault, void* faulting_thread,
 void on_process_exit(std::string_view call) {
     FaultCloser* closer = g_closer.load();
     if (closer == nullptr)
-        return;  // no run in progress: an end like any other
+        return;              // no run in progress: an end like any other
+    write_pending_report();  // a failure report the test's thread had not written out yet
     TestRecord* test = this_thread::test();
     std::string line = "error: ";
     if (test != nullptr) {

@@ -20,6 +20,7 @@
 #include "log_file.h"
 #include "number_parsing.h"
 #include "outcome_decision.h"
+#include "pending_report.h"
 #include "platform.h"
 #include "process_faults.h"
 #include "report_formatter.h"
@@ -149,6 +150,7 @@ void run_worker_body(WorkerJob& job) {
             failure = TestFailure{text, text ? std::string() : current_exception_type_name()};
             report_escaped_exception(text);
         }
+        write_pending_report();
         if (options.time_limits)
             exec_time = since(start);
     }

@@ -10,6 +10,7 @@
 #include "environment_names.h"
 #include "exception_names.h"
 #include "output_capture.h"
+#include "pending_report.h"
 #include "platform.h"
 #include "run_front_end/test_output.h"
 #include "stack_trace.h"
@@ -42,8 +43,9 @@ std::string thread_name() {
     return "<unnamed>";
 }
 
-// Writes to the thread's capture buffer when it has one, else unbuffered to standard error,
-// as does a thread a test started that outlived the test's result: nobody reads its buffer.
+// Writes to the thread's capture buffer when it has one; on a test's thread without one, to the
+// report in waiting; else (a thread a test started that outlived the test's result, whose
+// buffer nobody reads, or a thread of no test) unbuffered to standard error.
 class ReportDestination {
   public:
     ReportDestination() : capture_(this_thread::set_capture(nullptr)) {}
@@ -51,9 +53,13 @@ class ReportDestination {
     ReportDestination(const ReportDestination&) = delete;
     ReportDestination& operator=(const ReportDestination&) = delete;
 
+    // A report in waiting is written out by whoever catches its stop (the test's worker, the
+    // start of a thread the test started), or by the abort when nothing can catch it.
     void write(std::string_view bytes) {
         if (capture_ && !outlived_test()) {
             capture_->append(bytes);
+        } else if (this_thread::test() != nullptr && !outlived_test()) {
+            keep_pending_report(bytes);
         } else {
             (void)console::write(platform::StandardStream::Error, bytes);
         }
@@ -125,14 +131,6 @@ void write_report_holding_lock(const FailureStop& stop) {
 
 }  // namespace
 
-void set_document_closer_before_abort(DocumentCloser closer) {
-    g_document_closer.store(closer);
-}
-
-void record_main_thread() {
-    g_main_thread_id.store(platform::current_thread_id());
-}
-
 void report_failure(const FailureStop& stop) {
     if (this_thread::writing_report()) {
         // A stop while this thread writes a report: no second report, end the process.
@@ -173,7 +171,9 @@ void abort_on_uncatchable_failure(const FailureStop& stop) {
     } else {
         flush_captured_output_to_stdout();
     }
+    write_pending_report();  // the first failure's, in waiting on a thread without capture
     write_report_holding_lock(stop);
+    write_pending_report();
     (void)console::write(platform::StandardStream::Error,
                          "thread caused non-unwinding panic. aborting.\n");
     platform::fast_fail_abort();
@@ -203,6 +203,14 @@ namespace {
 }
 
 }  // namespace
+
+void set_document_closer_before_abort(DocumentCloser closer) {
+    g_document_closer.store(closer);
+}
+
+void record_main_thread() {
+    g_main_thread_id.store(platform::current_thread_id());
+}
 
 void install_uncatchable_failure_handler() {
     std::set_terminate(&on_terminate);
@@ -242,6 +250,7 @@ void report_failure_and_go_on(std::string message, const SourceLocation& locatio
     const FailureStop stop{with_row_values(std::move(message)), location, true};
     // A thread the test started notes its failures on the test as it reports them.
     report_failure(stop);
+    write_pending_report();
     if (!this_thread::started_by_test())
         test->note_going_on_failure(stop.message);
 }

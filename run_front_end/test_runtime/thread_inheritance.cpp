@@ -5,6 +5,7 @@
 
 #include "exception_names.h"
 #include "failure_reports.h"
+#include "pending_report.h"
 #include "platform.h"
 #include "thread_context.h"
 
@@ -42,6 +43,7 @@ void* run_test_started_thread(void* inherited, void* (*start)(void*), void* argu
             throw;  // the thread is being cancelled or exits: let the runtime end it
         report_escaped_thread_exception();
     }
+    write_pending_report();
     // The thread keeps its test and capture buffer until it has ended: the destructors of its
     // thread_local objects, which run after this, still work for the test. Both are given up
     // with the thread's state at its end (thread_context.cpp).
