@@ -456,6 +456,31 @@ TEST(ParseOptions, ShardingVariables) {
     }
 }
 
+TEST(ParseOptions, TimeoutVariables) {
+    const std::string own = env_names::kTestTimeout;
+    const std::string engine = env_names::kEngineTimeout;
+    const Parsed limited = Parse({}, FixedEnvironment{{own, "30"}, {engine, "99999999999"}});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(limited.outcome));
+    const RunOptions& options = std::get<RunOptions>(limited.outcome);
+    EXPECT_EQ(options.test_timeout_seconds, 30u);
+    EXPECT_EQ(options.engine_timeout_seconds, 1'000'000'000u);  // capped: no clock overflows
+    const Parsed listing = Parse({"--list"}, FixedEnvironment{{own, "x"}});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(listing.outcome));
+    EXPECT_FALSE(std::get<RunOptions>(listing.outcome).test_timeout_seconds.has_value());
+    for (const std::string& name : {own, engine}) {
+        for (const std::string value : {"0", "-1", "1.5", ""}) {
+            SCOPED_TRACE(name + "=" + value);
+            try {
+                static_cast<void>(Parse({}, FixedEnvironment{{name, value}}));
+                ADD_FAILURE() << "no failure raised";
+            } catch (const FailureStop& stop) {
+                EXPECT_EQ(stop.message, name + " is `" + value +
+                                            "`, should be a number of seconds, at least 1.");
+            }
+        }
+    }
+}
+
 TEST(ParseOptions, BadTimeVariableStopsBeforeLaterChecks) {
     // The time limits are read before the shuffle-seed checks and the other options.
     const FixedEnvironment env =
