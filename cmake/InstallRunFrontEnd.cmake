@@ -49,7 +49,7 @@ if(WIN32)
 else()
     set(pc_system_options "-pthread -ldl -rdynamic -Wl,--wrap=exit -Wl,--wrap=quick_exit")
     # What a static link needs besides (pkg-config --static --libs run_front_end).
-    set(pc_static_options "-Wl,--undefined=__pthread_create -Wl,--undefined=__new_quick_exit")
+    set(pc_static_options "-Wl,--undefined=__pthread_create -Wl,--undefined=__new_quick_exit -Wl,--undefined=__execvpe")
 endif()
 # The prefix as seen from the .pc file's own folder, so that the installed tree can move.
 file(RELATIVE_PATH pc_prefix_from_pcfiledir "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
