@@ -76,6 +76,16 @@ struct ThreadStartFailure {
     std::string description;
 };
 
+// A look from another thread at whether a thread has ended. Some systems end a thread with no
+// clean-up at all (Wine, after the thread's stack overflowed), which nothing on the thread sees.
+class ThreadEndWatch {
+  public:
+    virtual ~ThreadEndWatch() = default;
+    virtual bool ended() const = 0;
+};
+// A watch on the calling thread's end; null where every end of a thread runs its clean-up.
+std::unique_ptr<ThreadEndWatch> watch_this_thread_end();
+
 // Starts `body` on a new thread with the given name (for debuggers) and reserved stack
 // size; a size of 0 leaves it to the system's default. `ended_early`, when given, runs once
 // if the thread ends without `body` returning: on the thread itself when it ends through a

@@ -92,11 +92,13 @@ struct WorkerJob {
         : record(std::move(test)),
           shared(std::move(run)),
           // Threads the test starts work for it too: they take over its record and buffer.
-          state(name, record) {}
+          state(name, record),
+          on_own_thread(name.has_value()) {}
 
     const std::shared_ptr<TestRecord> record;
     const std::shared_ptr<WorkerShared> shared;
     this_thread::WorkerState state;
+    const bool on_own_thread;
 };
 
 // The test's output so far, taken out of its buffer: it travels on by moves alone.
@@ -176,6 +178,10 @@ void run_worker_body(WorkerJob& job) {
     completion.exec_time = exec_time;
     completion.captured_output = captured_so_far(*job.record);
     job.shared->channel.send(std::move(completion));
+    // The worker's thread_local objects are destroyed after this, as the thread ends: a crash
+    // or an end of the process in their destructors still names the test.
+    if (job.on_own_thread)
+        job.state.keep_for_thread_end();
 }
 
 std::string log_line(const TestDescriptor& test, const TestOutcome& outcome,

@@ -15,6 +15,10 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 // a failure) does not make it move.
 constexpr std::size_t kJoinedSlack = 256;
 
+// Reports a thread that ended inside the function a test started it with (see
+// set_early_end_reporter).
+std::atomic<void (*)(const TestRecord&)> g_early_end_reporter{nullptr};
+
 }  // namespace
 
 void CaptureBuffer::append(std::string_view bytes) {
@@ -108,8 +112,33 @@ std::string TestRecord::row_text() const {
     return row_text_;
 }
 
-std::optional<std::string> TestRecord::hand_over() {
+void TestRecord::watch_started_function(std::shared_ptr<StartedFunction> function) {
     std::lock_guard<std::mutex> guard(lock_);
+    if (handed_over_)
+        return;
+    // Those that returned need no more watching: a test that starts many threads keeps few.
+    std::erase_if(started_functions_, [](const std::shared_ptr<StartedFunction>& started) {
+        return started->returned.load();
+    });
+    started_functions_.push_back(std::move(function));
+}
+
+std::optional<std::string> TestRecord::hand_over() {
+    bool ended_silently = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const std::shared_ptr<StartedFunction>& started : started_functions_)
+            ended_silently |= !started->returned.load() && started->watch->ended();
+        started_functions_.clear();
+    }
+    // The thread that ended ran nothing more: its report is written here, on the worker.
+    if (ended_silently) {
+        if (const auto report = g_early_end_reporter.load())
+            report(*this);
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    if (ended_silently && !helper_failure_)
+        helper_failure_ = kThreadEndedWithoutReturning;
     handed_over_ = true;
     return std::move(helper_failure_);
 }
@@ -128,6 +157,7 @@ struct ThreadState {
     std::optional<SourceLocation> travelling_stop_location;
     std::shared_ptr<TestRecord> test;
     bool started_by_test = false;
+    std::shared_ptr<TestRecord::StartedFunction> started_function;
 };
 
 namespace {
@@ -137,7 +167,18 @@ namespace {
 thread_local ThreadState* t_state = nullptr;
 
 void release(void* state) {
-    delete static_cast<ThreadState*>(state);
+    auto* const ending = static_cast<ThreadState*>(state);
+    const auto& started = ending->started_function;
+    if (started && !started->returned.exchange(true) && ending->test) {
+        if (const auto report = g_early_end_reporter.load())
+            report(*ending->test);
+        (void)ending->test->note_helper_failure(kThreadEndedWithoutReturning);
+    }
+    // Whatever runs on the thread after this (on some systems the destructors of its
+    // thread_local objects) finds no state rather than a freed one.
+    if (t_state == ending)
+        t_state = nullptr;
+    delete ending;
 }
 
 ThreadState& state() {
@@ -189,6 +230,26 @@ void adopt(InheritedTestContext context) {
     adopting.started_by_test = true;
 }
 
+void begin_started_function() {
+    ThreadState& current = state();
+    if (!current.test)
+        return;
+    auto function = std::make_shared<TestRecord::StartedFunction>();
+    function->watch = platform::watch_this_thread_end();
+    if (function->watch)
+        current.test->watch_started_function(function);
+    current.started_function = std::move(function);
+}
+
+void set_early_end_reporter(void (*report)(const TestRecord& test)) {
+    g_early_end_reporter.store(report);
+}
+
+void end_started_function() {
+    if (t_state != nullptr && t_state->started_function)
+        t_state->started_function->returned.store(true);
+}
+
 WorkerState::WorkerState(std::optional<std::string_view> name, std::shared_ptr<TestRecord> test)
     : state_(std::make_unique<ThreadState>()) {
     state_->name = name;
@@ -198,6 +259,10 @@ WorkerState::WorkerState(std::optional<std::string_view> name, std::shared_ptr<T
 }
 
 WorkerState::~WorkerState() = default;
+
+void WorkerState::keep_for_thread_end() {
+    t_state = state_.get();
+}
 
 WorkerStateInUse::WorkerStateInUse(WorkerState& state) : previous_(t_state) {
     t_state = state.state_.get();

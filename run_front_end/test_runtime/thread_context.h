@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform.h"
 #include "run_front_end/source_location.h"
 #include "run_front_end/test_descriptor.h"
 
@@ -42,6 +43,11 @@ class CaptureBuffer {
     std::size_t size_ = 0;
 };
 
+// The failure of a test one of whose threads ended inside the function the test started it
+// with: by a thread exit, a cancellation, or silently.
+inline constexpr const char* kThreadEndedWithoutReturning =
+    "a thread the test started ended without returning";
+
 // One launched test as every thread working for it sees it: the worker, and each thread the
 // test starts. It outlives the test while such a thread lives on.
 class TestRecord {
@@ -63,6 +69,16 @@ class TestRecord {
     // handed over: the failure then fails the test. False when it came too late for that; the
     // run's late-failure flag is then set.
     bool note_helper_failure(const std::string& message);
+    // The function a thread the test started runs: whether it returned, and a watch on the
+    // thread's end where the system can end a thread without its clean-up.
+    struct StartedFunction {
+        std::atomic<bool> returned{false};
+        std::unique_ptr<platform::ThreadEndWatch> watch;
+    };
+    // Keeps the function's watch until the result is handed over: a thread that ended by then
+    // without its function returning fails the test.
+    void watch_started_function(std::shared_ptr<StartedFunction> function);
+
     // Notes a failure of a check that lets the worker go on; the first one is the test's
     // failure message, ahead of a later stop.
     void note_going_on_failure(const std::string& message);
@@ -87,6 +103,7 @@ class TestRecord {
     mutable std::mutex lock_;
     bool handed_over_ = false;
     std::optional<std::string> helper_failure_;
+    std::vector<std::shared_ptr<StartedFunction>> started_functions_;
     std::optional<std::string> going_on_failure_;
     std::string row_text_;
 };
@@ -121,6 +138,14 @@ struct InheritedTestContext {
 std::optional<InheritedTestContext> context_for_new_thread();
 // Makes the calling thread one that works for the context's test.
 void adopt(InheritedTestContext context);
+// Mark the start and the return of the function that the calling thread, one a test started,
+// runs for the test. A thread that ends in between fails the test.
+void begin_started_function();
+void end_started_function();
+// What reports, into the test's output, a thread of the test that ended inside its started
+// function: called on that thread when it runs its clean-up, else on the worker that finds it
+// ended when it hands over the result.
+void set_early_end_reporter(void (*report)(const TestRecord& test));
 
 struct ThreadState;
 
@@ -134,6 +159,12 @@ class WorkerState {
     ~WorkerState();
     WorkerState(const WorkerState&) = delete;
     WorkerState& operator=(const WorkerState&) = delete;
+
+    // Makes the state the calling thread's for the rest of the thread's life: the destructors
+    // of the thread's thread_local objects, which run after its function, still work for the
+    // test. A fault there names the test and shows what they printed; else their output, which
+    // comes after the test's result, is not shown. The state must outlive the thread.
+    void keep_for_thread_end();
 
   private:
     friend class WorkerStateInUse;

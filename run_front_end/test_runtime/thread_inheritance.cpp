@@ -36,6 +36,7 @@ void* run_test_started_thread(void* inherited, void* (*start)(void*), void* argu
         this_thread::adopt(std::move(*context));
     }
     void* result = nullptr;
+    this_thread::begin_started_function();
     try {
         result = start(argument);
     } catch (...) {
@@ -43,11 +44,20 @@ void* run_test_started_thread(void* inherited, void* (*start)(void*), void* argu
             throw;  // the thread is being cancelled or exits: let the runtime end it
         report_escaped_thread_exception();
     }
+    this_thread::end_started_function();
     write_pending_report();
     // The thread keeps its test and capture buffer until it has ended: the destructors of its
     // thread_local objects, which run after this, still work for the test. Both are given up
     // with the thread's state at its end (thread_context.cpp).
     return result;
+}
+
+// The report of a thread the test started that ended inside its function, in the test's output
+// and placed where the test is declared: the thread's end left no place of its own.
+void report_thread_ended_early(const TestRecord& test) {
+    const std::shared_ptr<CaptureBuffer> previous = this_thread::set_capture(test.capture());
+    report_failure(FailureStop{kThreadEndedWithoutReturning, test.location()});
+    this_thread::set_capture(previous);
 }
 
 constexpr platform::ThreadCreationHooks kHooks{&inherit, &run_test_started_thread, &discard};
@@ -57,6 +67,7 @@ constexpr platform::ThreadCreationHooks kHooks{&inherit, &run_test_started_threa
 void install_thread_inheritance() {
     platform::prepare_thread_local_destruction();
     platform::set_thread_creation_hooks(&kHooks);
+    this_thread::set_early_end_reporter(&report_thread_ended_early);
 }
 
 void report_escaped_thread_exception() {

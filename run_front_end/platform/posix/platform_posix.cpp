@@ -105,8 +105,12 @@ class PosixThread final : public Thread {
     PosixThread(pthread_t handle, ThreadArgument* argument)
         : handle_(handle), argument_(argument) {}
     ~PosixThread() override {
-        if (!joined_)
+        if (!joined_) {
+            // The thread may still run, and after its body the destructors of its thread_local
+            // objects may use what the body holds: the argument stays for the process's life.
             pthread_detach(handle_);
+            return;
+        }
         ThreadArgument::let_go(argument_);
     }
     void join() override {
@@ -248,6 +252,10 @@ unsigned processor_count() {
 
 std::uint64_t current_thread_id() {
     return static_cast<std::uint64_t>(syscall(SYS_gettid));
+}
+
+std::unique_ptr<ThreadEndWatch> watch_this_thread_end() {
+    return nullptr;  // every end of a POSIX thread runs its keys' clean-ups
 }
 
 ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::function<void()> body,

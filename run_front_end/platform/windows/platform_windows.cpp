@@ -118,7 +118,13 @@ class WindowsThread final : public Thread {
   public:
     WindowsThread(HANDLE handle, std::shared_ptr<ThreadArgument> argument)
         : handle_(handle), argument_(std::move(argument)) {}
-    ~WindowsThread() override { CloseHandle(handle_); }
+    ~WindowsThread() override {
+        // A thread not yet ended may still run the destructors of its thread_local objects,
+        // after its body, with what the body holds: that stays for the process's life.
+        if (WaitForSingleObject(handle_, 0) != WAIT_OBJECT_0)
+            (void)new std::shared_ptr<ThreadArgument>(std::move(argument_));
+        CloseHandle(handle_);
+    }
     void join() override {
         WaitForSingleObject(handle_, INFINITE);
         argument_->tell_ended_early();  // nothing when the body returned or told already
@@ -277,6 +283,29 @@ unsigned processor_count() {
 
 std::uint64_t current_thread_id() {
     return GetCurrentThreadId();
+}
+
+namespace {
+
+class WindowsThreadEndWatch final : public ThreadEndWatch {
+  public:
+    explicit WindowsThreadEndWatch(HANDLE thread) : thread_(thread) {}
+    ~WindowsThreadEndWatch() override { CloseHandle(thread_); }
+    bool ended() const override { return WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0; }
+
+  private:
+    HANDLE thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<ThreadEndWatch> watch_this_thread_end() {
+    HANDLE thread = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
+                         SYNCHRONIZE, FALSE, 0)) {
+        return nullptr;
+    }
+    return std::make_unique<WindowsThreadEndWatch>(thread);
 }
 
 ThreadStart start_thread(std::string_view name, std::size_t stack_size, std::function<void()> body,

@@ -1,5 +1,11 @@
 // Windows side of the faults that end the process: exceptions that nothing handles (with
 // room kept on each thread's stack for the overflow of that stack) and the C runtime's abort.
+//
+// A thread's end runs the destructors of its thread_local objects from the system's thread
+// detach callbacks, which some systems (Wine) run inside a handler of their own that swallows
+// every exception: the process would go on as if nothing happened. So once a thread's function
+// has returned, a vectored handler, which comes before any frame's, takes a crash in the
+// program's own code as unhandled.
 
 #include <atomic>
 #include <csignal>
@@ -41,6 +47,11 @@ constexpr KnownException kKnownExceptions[] = {
 };
 
 std::atomic<const FatalFaultHandlers*> g_handlers{nullptr};
+// The thread slot that says a thread's function has returned; and where the program's own
+// image lies.
+DWORD g_exit_phase_slot = TLS_OUT_OF_INDEXES;
+std::uintptr_t g_program_start = 0;
+std::uintptr_t g_program_end = 0;
 std::atomic<DWORD> g_handling_thread{0};
 std::atomic<std::uint32_t> g_handled_code{0};
 // The name of an exception without one of its own: "exception 0x" and eight digits.
@@ -100,6 +111,39 @@ void handle(const FatalFault& fault) {
     end_process_for_fault(fault);
 }
 
+bool is_known_crash(DWORD code) {
+    for (const KnownException& known : kKnownExceptions) {
+        if (known.code == code)
+            return true;
+    }
+    return false;
+}
+
+bool in_exit_phase() {
+    if (g_exit_phase_slot == TLS_OUT_OF_INDEXES)
+        return false;
+    const DWORD last_error = GetLastError();  // the slot's read clears it
+    const bool exiting = TlsGetValue(g_exit_phase_slot) != nullptr;
+    SetLastError(last_error);
+    return exiting;
+}
+
+LONG WINAPI on_exception_in_exit_phase(EXCEPTION_POINTERS* info) {
+    const auto place = reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress);
+    const bool in_program = place >= g_program_start && place < g_program_end;
+    if (in_program && is_known_crash(info->ExceptionRecord->ExceptionCode) && in_exit_phase())
+        handle(fault_of_exception(info->ExceptionRecord->ExceptionCode));
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void note_program_image() {
+    const auto image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    g_program_start = reinterpret_cast<std::uintptr_t>(image);
+    g_program_end = g_program_start + headers->OptionalHeader.SizeOfImage;
+}
+
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
     handle(fault_of_exception(info->ExceptionRecord->ExceptionCode));
     return EXCEPTION_EXECUTE_HANDLER;
@@ -143,6 +187,9 @@ void install_fatal_fault_handlers(const FatalFaultHandlers* handlers) {
     // No dialog and no debugger for a crash: the handler reports it, then the process ends.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(&on_unhandled_exception);
+    note_program_image();
+    g_exit_phase_slot = TlsAlloc();
+    AddVectoredExceptionHandler(1, &on_exception_in_exit_phase);
     std::signal(SIGABRT, &on_abort_signal);
 }
 
@@ -168,7 +215,10 @@ std::unique_ptr<unsigned char[]> make_fault_room() {
 
 void* run_with_fault_room(unsigned char*, void* (*start)(void*), void* argument) {
     keep_fault_room();
-    return start(argument);
+    void* const result = start(argument);
+    if (g_exit_phase_slot != TLS_OUT_OF_INDEXES)
+        TlsSetValue(g_exit_phase_slot, reinterpret_cast<void*>(1));
+    return result;
 }
 
 }  // namespace detail
