@@ -121,7 +121,7 @@ ReportFormatter::EndResult JunitReportWriter::end_run(const RunTally& tally) {
                     document += "<failure type=\"assert\"/>";
                 } else {
                     document += "<failure message=\"" + xml_attribute_text(result.outcome.message) +
-                                "\" type=\"assert\"/>";
+                                "\" type=\"" + result.outcome.failure_type + "\"/>";
                 }
                 if (!output.empty())
                     document += system_out(output);

@@ -23,6 +23,9 @@ struct TestOutcome {
 
     Kind kind = Passed;
     std::string message;       // FailedWithMessage: the reason; Benchmarked: the summary
+    // FailedWithMessage: the kind of failure a JUnit report gives, when not a failed check
+    // ("interrupted", "timeout" for a run that ended there).
+    const char* failure_type = "assert";
     BenchmarkFigures figures;  // Benchmarked only
 
     bool is_failing() const {

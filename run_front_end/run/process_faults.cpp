@@ -132,7 +132,7 @@ void close_after_interrupt(const platform::Interrupt& interrupt) {
         closer->close_after_fault(nullptr,
                                   std::string("the run was interrupted by ") + interrupt.name +
                                       " (" + interrupt.description + ") while the test ran",
-                                  false);
+                                  false, "interrupted");
     }
     platform::flush_c_streams();
 }
@@ -162,7 +162,7 @@ void install_process_fault_handling() {
 void end_run_at_time_limit(TestRecord* test, const std::string& what, const std::string& reason) {
     (void)console::write(platform::StandardStream::Error, "error: " + what + "\n");
     if (FaultCloser* closer = g_closer.load())
-        closer->close_after_fault(test, reason, false);
+        closer->close_after_fault(test, reason, false, "timeout");
     platform::exit_now(kFailureStatus);
 }
 

@@ -45,10 +45,12 @@ class FaultCloser {
     // The names of the tests running now.
     virtual std::vector<std::string> running_test_names() = 0;
     // Reports `test` (when null: every test running) as failed for `reason` and closes the
-    // report; `reason_reported`: the failure report in the test's output says it already.
-    // Called on the faulting thread, which ends the process right after.
+    // report; `reason_reported`: the failure report in the test's output says it already;
+    // `failure_type`: the kind of failure a JUnit report gives. Called on the faulting thread
+    // (or the one that closes after an interrupt), which ends the process right after.
     virtual void close_after_fault(TestRecord* test, const std::string& reason,
-                                   bool reason_reported) = 0;
+                                   bool reason_reported,
+                                   const char* failure_type = "assert") = 0;
     // Whether the report is one document on standard output, which an abort must close too.
     virtual bool report_is_a_document() const = 0;
     // The tests running now, for the first words after an interrupt.
