@@ -442,8 +442,8 @@ class Run final : public FaultCloser {
         return options_.format == ReportFormat::Json || options_.format == ReportFormat::Junit;
     }
 
-    void close_after_fault(TestRecord* test, const std::string& reason,
-                           bool reason_reported) override {
+    void close_after_fault(TestRecord* test, const std::string& reason, bool reason_reported,
+                           const char* failure_type) override {
         std::unique_lock<std::recursive_mutex> held(lock_, std::defer_lock);
         if (!lock_for_fault(held))
             return;
@@ -470,6 +470,7 @@ class Run final : public FaultCloser {
             completion.test_id = running->test_id();
             completion.descriptor = running->descriptor();
             completion.outcome = TestOutcome{TestOutcome::FailedWithMessage, reason};
+            completion.outcome.failure_type = failure_type;
             completion.captured_output = captured_so_far(*running);
             completion.message_in_output = reason_reported && running.get() == test;
             if (!report(std::move(completion)).ok())
