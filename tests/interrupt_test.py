@@ -10,7 +10,7 @@ Runs fixture_process_ends (a passing test, a failing one, and m_hangs, which pri
   standard error, keep the earlier failure's text, and be whole: the JSON stream read by
   Python and by jq ends with its suite line, the JUnit document is accepted by xmllint and
   read back by junitparser with 3 tests and 2 failures. The status says the signal (Linux)
-  or STATUS_CONTROL_C_EXIT (Windows), never 0.
+  or STATUS_CONTROL_C_EXIT (Windows; its low byte, as Wine passes it on), never 0.
 - by TESTRUN_TEST_TIMEOUT=2: the same report, status 101, within a few seconds.
 
 And a run whose test changes the working directory removes the premature-exit file it made
@@ -33,7 +33,8 @@ import threading
 import time
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
-STATUS_CONTROL_C_EXIT = 0xC000013A
+# Wine hands the low byte of a Windows exit status to the Linux side.
+STATUS_CONTROL_C_EXIT_SEEN_UNDER_WINE = 0xC000013A & 0xFF
 TESTS = ["--exact", "a_passes", "b_fails", "m_hangs", "--test-threads", "4", "--color", "never"]
 FORMATS = {
     "pretty": [],
@@ -125,7 +126,7 @@ def main(argv: list[str]) -> int:
                 if name in os.environ}
     base_env.update({"WINEDEBUG": "-all", "TESTRUN_UNSTABLE": "1"})
     stop_signal = signal.SIGINT if options.wine else signal.SIGTERM
-    stopped_status = STATUS_CONTROL_C_EXIT if options.wine else -signal.SIGTERM
+    stopped_status = STATUS_CONTROL_C_EXIT_SEEN_UNDER_WINE if options.wine else -signal.SIGTERM
     problems: list[str] = []
 
     with tempfile.TemporaryDirectory() as scratch:
