@@ -22,7 +22,7 @@ struct TestOutcome {
         : kind(outcome_kind), message(std::move(outcome_message)) {}
 
     Kind kind = Passed;
-    std::string message;       // FailedWithMessage: the reason; Benchmarked: the summary
+    std::string message;  // FailedWithMessage: the reason; Benchmarked: the summary
     // FailedWithMessage: the kind of failure a JUnit report gives, when not a failed check
     // ("interrupted", "timeout" for a run that ended there).
     const char* failure_type = "assert";

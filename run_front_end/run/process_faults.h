@@ -49,8 +49,7 @@ class FaultCloser {
     // `failure_type`: the kind of failure a JUnit report gives. Called on the faulting thread
     // (or the one that closes after an interrupt), which ends the process right after.
     virtual void close_after_fault(TestRecord* test, const std::string& reason,
-                                   bool reason_reported,
-                                   const char* failure_type = "assert") = 0;
+                                   bool reason_reported, const char* failure_type = "assert") = 0;
     // Whether the report is one document on standard output, which an abort must close too.
     virtual bool report_is_a_document() const = 0;
     // The tests running now, for the first words after an interrupt.

@@ -474,8 +474,8 @@ TEST(ParseOptions, TimeoutVariables) {
                 static_cast<void>(Parse({}, FixedEnvironment{{name, value}}));
                 ADD_FAILURE() << "no failure raised";
             } catch (const FailureStop& stop) {
-                EXPECT_EQ(stop.message, name + " is `" + value +
-                                            "`, should be a number of seconds, at least 1.");
+                EXPECT_EQ(stop.message,
+                          name + " is `" + value + "`, should be a number of seconds, at least 1.");
             }
         }
     }
