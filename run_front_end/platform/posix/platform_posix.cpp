@@ -91,12 +91,25 @@ void* run_body(void* raw) {
     return nullptr;
 }
 
+// Lets go of the thread's argument at the thread's very end: the C library runs the keys'
+// clean-ups after the destructors of the thread's thread_local objects, which may still use
+// what the body holds.
+pthread_key_t argument_at_end_key() {
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        pthread_key_create(
+            &made, [](void* raw) { ThreadArgument::let_go(static_cast<ThreadArgument*>(raw)); });
+        return made;
+    }();
+    return key;
+}
+
 void* thread_entry(void* raw) {
     auto* argument = static_cast<ThreadArgument*>(raw);
     pthread_setname_np(pthread_self(), argument->name);
     detail::run_with_fault_room(argument->fault_room.get(), &run_body, raw);
-    // Let go only once the fault room is out of use: the argument holds it.
-    ThreadArgument::let_go(argument);
+    // The fault room, which the argument holds, is out of use by now.
+    pthread_setspecific(argument_at_end_key(), argument);
     return nullptr;
 }
 
@@ -105,12 +118,9 @@ class PosixThread final : public Thread {
     PosixThread(pthread_t handle, ThreadArgument* argument)
         : handle_(handle), argument_(argument) {}
     ~PosixThread() override {
-        if (!joined_) {
-            // The thread may still run, and after its body the destructors of its thread_local
-            // objects may use what the body holds: the argument stays for the process's life.
+        // A thread left running lets go of the argument itself at its end.
+        if (!joined_)
             pthread_detach(handle_);
-            return;
-        }
         ThreadArgument::let_go(argument_);
     }
     void join() override {
