@@ -13,7 +13,7 @@
 #   test that fails is a failure whatever it prints. Run an ignored test directly with
 #   --include-ignored;
 # - TIMEOUT <seconds>, when given, is the CTest time limit of each test, and the test is told
-#   a limit a little shorter (TESTRUN_TEST_TIMEOUT: a twentieth less, at least a second), so
+#   a limit a little shorter (TESTRUN_TEST_TIMEOUT: a tenth less, at least 3 seconds), so
 #   that it reports a hung test as failed, with its output so far, before CTest stops it.
 #   Without it no limit is set here, and CTest's own (`ctest --timeout`, CTEST_TEST_TIMEOUT,
 #   a project's DART_TESTING_TIMEOUT) applies;

@@ -78,12 +78,13 @@ foreach(part IN LISTS TEST_EMULATOR)
 endforeach()
 set(labels "")
 # The time limit: CTest's, and the test's own a little before it, so that the test reports
-# the hang first.
+# the hang first. CTest counts from the process's start, the test from its own, so the margin
+# covers an emulator's start too (Wine's takes a second or two).
 set(time_limit "")
 if(NOT TEST_TIMEOUT STREQUAL "")
-    math(EXPR margin "${TEST_TIMEOUT} / 20")
-    if(margin LESS 1)
-        set(margin 1)
+    math(EXPR margin "${TEST_TIMEOUT} / 10")
+    if(margin LESS 3)
+        set(margin 3)
     endif()
     math(EXPR own_limit "${TEST_TIMEOUT} - ${margin}")
     if(own_limit LESS 1)

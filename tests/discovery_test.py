@@ -110,8 +110,8 @@ def main(argv: list[str]) -> int:
     # CTest's own --timeout stops it.
     hung = ctest(build_dir, "-L", "fixture_discovery", "-R", r"^fixture_process_ends\.m_hangs$",
                  "--output-on-failure")
-    for text in ["hanging", "note: the test ran over its time limit of 5s (TESTRUN_TEST_TIMEOUT)",
-                 "error: test m_hangs ran over its time limit of 5s"]:
+    for text in ["hanging", "note: the test ran over its time limit of 7s (TESTRUN_TEST_TIMEOUT)",
+                 "error: test m_hangs ran over its time limit of 7s"]:
         if text not in hung.stdout:
             problems.append(f"the hung test's report lacks {text!r}:\n" + hung.stdout[-3000:])
     if "Timeout" in hung.stdout or hung.returncode == 0:
