@@ -55,9 +55,9 @@ std::optional<Shard> shard_variables(const Environment& env) {
     }
     const auto number = [](const std::string& name, const std::string& value) {
         const UnsignedParse parsed = parse_unsigned_decimal(value);
-        if (!parsed.ok())
+        if (!parsed.ok() && !(name == env_names::kShardIndex && is_negative_whole_number(value)))
             raise_failure(name + " is `" + value + "`, should be a number.");
-        return parsed.value;
+        return parsed.ok() ? parsed.value : ~std::uint64_t{0};  // a negative index is out of range
     };
     Shard shard{number(total_name, *total), number(index_name, *index)};
     if (shard.total == 0)
@@ -107,7 +107,8 @@ ParseOutcome derive_options(const Occurrences& seen, const Environment& env, Out
     }
     options.force_run_in_process = seen.given(kForceRunInProcess);
     options.exclude_should_panic = seen.given(kExcludeShouldPanic);
-    options.fail_fast = seen.given(kFailFast);
+    // A test engine asking for it needs no unlocking.
+    options.fail_fast = seen.given(kFailFast) || env.get(env_names::kEngineFailFast) == "1";
     options.ensure_time = seen.given(kEnsureTime);
     if (seen.given(kReportTime) || seen.given(kEnsureTime)) {
         options.time_limits = read_time_limits(env);
@@ -154,6 +155,8 @@ ParseOutcome derive_options(const Occurrences& seen, const Environment& env, Out
     }
 
     options.filters = seen.free_arguments;
+    // A test engine's filter (its --test_filter) applies besides the free arguments.
+    options.engine_filter = env.get(env_names::kEngineFilter);
 
     options.no_capture = seen.given(kNoCapture) || seen.given(kNocaptureAlias) ||
                          switch_variable(env, env_names::kCapture);

@@ -27,6 +27,9 @@ struct Shard {
 struct RunOptions {
     bool list = false;
     std::vector<std::string> filters;
+    // A test engine's filter (TESTBRIDGE_TEST_ONLY), with the meaning of a free argument; a
+    // test must match it besides the free arguments.
+    std::optional<std::string> engine_filter;
     bool exact = false;
     std::vector<std::string> skip;
     IgnoredTests ignored_tests = IgnoredTests::Exclude;

@@ -21,6 +21,10 @@ inline constexpr const char* kShardIndex = "TEST_SHARD_INDEX";
 inline constexpr const char* kShardStatusFile = "TEST_SHARD_STATUS_FILE";
 // The time limit a test engine sets for the whole run, in seconds.
 inline constexpr const char* kEngineTimeout = "TEST_TIMEOUT";
+// What a test engine asks of the run: a filter of its own (its --test_filter), and a stop at
+// the first failure.
+inline constexpr const char* kEngineFilter = "TESTBRIDGE_TEST_ONLY";
+inline constexpr const char* kEngineFailFast = "TESTBRIDGE_TEST_RUNNER_FAIL_FAST";
 // The outer-runner protocol for runs that end early: a file that exists while the run does.
 inline constexpr const char* kPrematureExitFile = "TEST_PREMATURE_EXIT_FILE";
 

@@ -52,6 +52,10 @@ std::vector<TestDescriptor> select_tests(const RunOptions& options,
             !matches_any(descriptor.name, options.filters, options.exact)) {
             continue;
         }
+        if (options.engine_filter &&
+            !matches(descriptor.name, *options.engine_filter, options.exact)) {
+            continue;
+        }
         if (matches_any(descriptor.name, options.skip, options.exact))
             continue;
         if (options.exclude_should_panic &&

@@ -27,4 +27,9 @@ UnsignedParse parse_unsigned_decimal(std::string_view text) {
     return {value, {}};
 }
 
+bool is_negative_whole_number(std::string_view text) {
+    return text.size() > 1 && text[0] == '-' && text[1] != '+' &&
+           parse_unsigned_decimal(text.substr(1)).ok();
+}
+
 }  // namespace run_front_end

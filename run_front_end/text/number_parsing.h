@@ -23,4 +23,8 @@ struct UnsignedParse {
 // and the first problem met decides the reason.
 UnsignedParse parse_unsigned_decimal(std::string_view text);
 
+// Whether a text is a negative whole number: "-", then what parse_unsigned_decimal reads (such
+// as "-1", "-007"; never "-+1" or "--1").
+bool is_negative_whole_number(std::string_view text);
+
 }  // namespace run_front_end

@@ -434,7 +434,9 @@ TEST(ParseOptions, ShardingVariables) {
         std::string message;
     } bad[] = {
         {"three", "0", total + " is `three`, should be a number."},
-        {"3", "-1", index + " is `-1`, should be a number."},
+        {"3", "-1", index + " is `-1`, should be below " + total + " (`3`)."},
+        {"-1", "0", total + " is `-1`, should be a number."},
+        {"3", "--1", index + " is `--1`, should be a number."},
         {"", "0", total + " is ``, should be a number."},
         {"0", "0", total + " is `0`, should be at least 1."},
         {"3", "3", index + " is `3`, should be below " + total + " (`3`)."},
@@ -454,6 +456,21 @@ TEST(ParseOptions, ShardingVariables) {
             EXPECT_EQ(stop.message, c.message);
         }
     }
+}
+
+TEST(ParseOptions, TestEngineVariables) {
+    const Parsed asked =
+        Parse({"--exact", "a"},
+              FixedEnvironment{{env_names::kEngineFilter, "b"}, {env_names::kEngineFailFast, "1"}});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(asked.outcome));
+    const RunOptions& options = std::get<RunOptions>(asked.outcome);
+    EXPECT_EQ(options.filters, std::vector<std::string>{"a"});
+    EXPECT_EQ(options.engine_filter, "b");
+    EXPECT_TRUE(options.fail_fast);  // without -Zunstable-options: the engine asked for it
+    const Parsed not_asked = Parse({}, FixedEnvironment{{env_names::kEngineFailFast, "0"}});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(not_asked.outcome));
+    EXPECT_FALSE(std::get<RunOptions>(not_asked.outcome).fail_fast);
+    EXPECT_FALSE(std::get<RunOptions>(not_asked.outcome).engine_filter.has_value());
 }
 
 TEST(ParseOptions, TimeoutVariables) {

@@ -60,6 +60,28 @@ TEST(SelectTestsTest, FiltersAndSkipsKeepTableOrder) {
     }
 }
 
+TEST(SelectTestsTest, AnEngineFilterAppliesBesideTheFreeFilters) {
+    const struct {
+        const char* description;
+        std::vector<std::string> filters;
+        std::string engine_filter;
+        bool exact;
+        std::vector<std::string_view> expected;
+    } cases[] = {
+        {"alone, by substring", {}, "ui_", false, {kScoped}},
+        {"with free filters, both apply", {"f5", "handles"}, "f5", false, {kDispatch}},
+        {"nothing matches both", {"ui_"}, "f5", false, {}},
+        {"exact, a whole name", {}, std::string(kRetry), true, {kRetry}},
+    };
+    for (const auto& c : cases) {
+        RunOptions options;
+        options.filters = c.filters;
+        options.engine_filter = c.engine_filter;
+        options.exact = c.exact;
+        EXPECT_EQ(names_of(select_tests(options, kSuiteTable)), c.expected) << c.description;
+    }
+}
+
 TestDescriptor ignored_test(std::string_view name) {
     TestDescriptor descriptor = plain_test(name);
     descriptor.ignore = true;
