@@ -209,6 +209,9 @@ ParseOutcome derive_options(const Occurrences& seen, const Environment& env, Out
         options.shard = shard_variables(env);
         options.shard_status_file = env.get(env_names::kShardStatusFile);
         options.premature_exit_file = env.get(env_names::kPrematureExitFile);
+        options.junit_file = env.get(env_names::kEngineJunitFile);
+        options.engine_temp_dir = env.get(env_names::kEngineTempDir);
+        options.undeclared_outputs_dir = env.get(env_names::kEngineOutputsDir);
         options.test_timeout_seconds = seconds_variable(env, env_names::kTestTimeout);
         options.engine_timeout_seconds = seconds_variable(env, env_names::kEngineTimeout);
     }

@@ -53,6 +53,13 @@ struct RunOptions {
     // Runs only: created before the first test, removed after a normal end, so that an outer
     // runner sees an end before that.
     std::optional<std::string> premature_exit_file;
+    // Runs only: the directories a test engine gives for a test's files (TEST_TMPDIR,
+    // TEST_UNDECLARED_OUTPUTS_DIR).
+    std::optional<std::string> engine_temp_dir;
+    std::optional<std::string> undeclared_outputs_dir;
+    // Runs only: where a test engine wants the run's JUnit document (XML_OUTPUT_FILE), written
+    // besides the report the format chooses.
+    std::optional<std::string> junit_file;
     // Runs only: a test still running this many seconds after its launch fails, and the run
     // ends (TESTRUN_TEST_TIMEOUT).
     std::optional<std::uint64_t> test_timeout_seconds;

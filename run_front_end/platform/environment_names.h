@@ -25,6 +25,11 @@ inline constexpr const char* kEngineTimeout = "TEST_TIMEOUT";
 // the first failure.
 inline constexpr const char* kEngineFilter = "TESTBRIDGE_TEST_ONLY";
 inline constexpr const char* kEngineFailFast = "TESTBRIDGE_TEST_RUNNER_FAIL_FAST";
+// The directories a test engine gives: one for temporary files, one for files to keep.
+inline constexpr const char* kEngineTempDir = "TEST_TMPDIR";
+inline constexpr const char* kEngineOutputsDir = "TEST_UNDECLARED_OUTPUTS_DIR";
+// Where a test engine wants the run's JUnit document, besides the report on standard output.
+inline constexpr const char* kEngineJunitFile = "XML_OUTPUT_FILE";
 // The outer-runner protocol for runs that end early: a file that exists while the run does.
 inline constexpr const char* kPrematureExitFile = "TEST_PREMATURE_EXIT_FILE";
 

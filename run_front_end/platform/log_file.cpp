@@ -33,6 +33,38 @@ std::variant<LogFile, IoError> LogFile::create(const std::string& path) {
     return LogFile(path, std::move(std::get<std::unique_ptr<platform::OutputFile>>(opened)));
 }
 
+std::variant<std::unique_ptr<ReplacedFile>, IoError> ReplacedFile::create(
+    const std::string& target) {
+    const std::string partial = target + ".partial";
+    auto opened = platform::open_output_file(partial, platform::FileOpening::Truncate);
+    if (auto* error = std::get_if<IoError>(&opened))
+        return IoError{error->kind,
+                       "failed to create file '" + partial + "': " + error->description};
+    // Renamed by the path it has now, whatever a test does to the working directory.
+    return std::unique_ptr<ReplacedFile>(new ReplacedFile(
+        absolute_path(target), std::move(std::get<std::unique_ptr<platform::OutputFile>>(opened))));
+}
+
+IoStatus ReplacedFile::write(std::string_view bytes) {
+    IoStatus status = file_->write(bytes);
+    if (!status.ok()) {
+        return IoError{status.error().kind, "failed to write to file '" + target_ +
+                                                ".partial': " + status.error().description};
+    }
+    return status;
+}
+
+IoStatus ReplacedFile::replace_target() {
+    file_.reset();  // closed before the rename, which Windows needs
+    std::error_code error;
+    std::filesystem::rename(path_from_utf8(target_ + ".partial"), path_from_utf8(target_), error);
+    if (error) {
+        return IoError{IoError::Kind::Os,
+                       "failed to rename file to '" + target_ + "': " + error.message()};
+    }
+    return IoStatus::success();
+}
+
 IoStatus touch_file(const std::string& path) {
     auto opened = platform::open_output_file(path, platform::FileOpening::Append);
     if (auto* error = std::get_if<IoError>(&opened))

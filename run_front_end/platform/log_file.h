@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "io_status.h"
+#include "output_sink.h"
 #include "platform.h"
 
 namespace run_front_end {
@@ -29,6 +30,27 @@ class LogFile {
         : path_(std::move(path)), file_(std::move(file)) {}
 
     std::string path_;
+    std::unique_ptr<platform::OutputFile> file_;
+};
+
+// A file written whole or not at all: the bytes go to a file beside the target (its name and
+// ".partial"), which takes the target's place only at replace_target(), so that a reader never
+// finds a part of it, even when the process is killed while writing.
+class ReplacedFile final : public OutputSink {
+  public:
+    // Opens the file beside `target` (UTF-8) for writing, as LogFile::create does.
+    static std::variant<std::unique_ptr<ReplacedFile>, IoError> create(const std::string& target);
+
+    IoStatus write(std::string_view bytes) override;
+    IoStatus flush() override { return IoStatus::success(); }
+    // Puts what was written in the target's place.
+    IoStatus replace_target();
+
+  private:
+    ReplacedFile(std::string target, std::unique_ptr<platform::OutputFile> file)
+        : target_(std::move(target)), file_(std::move(file)) {}
+
+    std::string target_;
     std::unique_ptr<platform::OutputFile> file_;
 };
 

@@ -15,6 +15,7 @@
 #include "environment_names.h"
 #include "exception_names.h"
 #include "failure_reports.h"
+#include "forked_report.h"
 #include "json_reports.h"
 #include "junit_reports.h"
 #include "log_file.h"
@@ -53,12 +54,15 @@ struct WorkerSettings {
     std::optional<TimeLimits> time_limits;
     bool ensure_time = false;
     bool run_benchmarks = false;
+    TestRecord::FileRoots file_roots;
 
     explicit WorkerSettings(const RunOptions& options)
         : no_capture(options.no_capture),
           time_limits(options.time_limits),
           ensure_time(options.ensure_time),
-          run_benchmarks(options.run_benchmarks) {}
+          run_benchmarks(options.run_benchmarks),
+          file_roots{options.engine_temp_dir.value_or(std::string()),
+                     options.undeclared_outputs_dir.value_or(std::string())} {}
 };
 
 // What every worker of a run shares, held by each: the settings, where completions go, and
@@ -77,9 +81,11 @@ struct WorkerShared {
 // captured.
 std::shared_ptr<TestRecord> make_record(std::size_t test_id, const TestDescriptor& test,
                                         const WorkerShared& shared) {
-    return std::make_shared<TestRecord>(
+    auto record = std::make_shared<TestRecord>(
         test, test_id, shared.settings.no_capture ? nullptr : std::make_shared<CaptureBuffer>(),
         shared.late_failures);
+    record->set_file_roots(shared.settings.file_roots);
+    return record;
 }
 
 // A launched test as its worker holds it. Everything in it is made on the run thread and
@@ -177,6 +183,11 @@ void run_worker_body(WorkerJob& job) {
     }
     completion.exec_time = exec_time;
     completion.captured_output = captured_so_far(*job.record);
+    // A failed test's files stay for a look at them.
+    if (completion.outcome.kind == TestOutcome::Passed ||
+        completion.outcome.kind == TestOutcome::Benchmarked) {
+        job.record->remove_temp_dir();
+    }
     job.shared->channel.send(std::move(completion));
     // The worker's thread_local objects are destroyed after this, as the thread ends: a crash
     // or an end of the process in their destructors still names the test.
@@ -438,8 +449,10 @@ class Run final : public FaultCloser {
 
     const RunningBoard& running_board() const override { return running_.board(); }
 
+    // A test engine's JUnit file counts too: an abort must put it in place.
     bool report_is_a_document() const override {
-        return options_.format == ReportFormat::Json || options_.format == ReportFormat::Junit;
+        return options_.format == ReportFormat::Json || options_.format == ReportFormat::Junit ||
+               options_.junit_file.has_value();
     }
 
     void close_after_fault(TestRecord* test, const std::string& reason, bool reason_reported,
@@ -734,6 +747,22 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
                                    options.time_limits, options.run_benchmarks};
     std::unique_ptr<ReportFormatter> formatter = make_formatter(options, out, settings);
 
+    // The JUnit document a test engine asks for, in a file of its own that takes the target's
+    // place only when the document is whole.
+    std::unique_ptr<ReplacedFile> junit_file;
+    std::unique_ptr<JunitReportWriter> junit_for_engine;
+    std::unique_ptr<ForkedReport> forked;
+    if (options.junit_file) {
+        auto created = ReplacedFile::create(*options.junit_file);
+        if (auto* error = std::get_if<IoError>(&created))
+            return RunResult{*error, false};
+        junit_file = std::move(std::get<std::unique_ptr<ReplacedFile>>(created));
+        junit_for_engine = std::make_unique<JunitReportWriter>(*junit_file);
+        forked = std::make_unique<ForkedReport>(
+            *formatter, *junit_for_engine, [&junit_file] { return junit_file->replace_target(); });
+    }
+    ReportFormatter& report = forked ? static_cast<ReportFormatter&>(*forked) : *formatter;
+
     std::optional<LogFile> log_file;
     if (options.logfile) {
         auto created = LogFile::create(*options.logfile);
@@ -757,7 +786,7 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     // Never more tests in flight than the run has, whatever the concurrency.
     const std::size_t in_flight = std::max<std::size_t>(
         1, std::min(concurrency, selection.tests.size() + selection.benchmarks.size()));
-    Run run(options, env, *formatter, std::move(log_file), tuning, in_flight, suite_start);
+    Run run(options, env, report, std::move(log_file), tuning, in_flight, suite_start);
     std::unique_lock<std::recursive_mutex> held = run.hold();
     RunTally& tally = run.tally();
     tally.total = selection.selected_count();
@@ -780,7 +809,7 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         (options.format == ReportFormat::Json || options.format == ReportFormat::Junit)) {
         platform::divert_standard_output_to_error();
     }
-    if (IoStatus status = formatter->begin_run(tally.total, seed); !status.ok()) {
+    if (IoStatus status = report.begin_run(tally.total, seed); !status.ok()) {
         return RunResult{status, false};
     }
 

@@ -74,6 +74,18 @@ TestRecord::TestRecord(const TestDescriptor& test, std::size_t test_id,
       capture_(std::move(capture)),
       late_failures_(std::move(late_failures)) {}
 
+void TestRecord::remove_temp_dir() {
+    std::filesystem::path made;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        made.swap(temp_dir_);
+    }
+    if (!made.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    }
+}
+
 SourceLocation TestRecord::location() const {
     return SourceLocation{std::string(descriptor_.source_path), descriptor_.start_line,
                           descriptor_.start_col};

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,25 @@ class TestRecord {
     std::optional<std::string> hand_over();
     bool handed_over() const;
 
+    // Where the test's files go, as a test engine says (empty: not said). Set before the test
+    // starts.
+    struct FileRoots {
+        std::string temp;                // TEST_TMPDIR
+        std::string undeclared_outputs;  // TEST_UNDECLARED_OUTPUTS_DIR
+    };
+    void set_file_roots(FileRoots roots) { file_roots_ = std::move(roots); }
+    const FileRoots& file_roots() const { return file_roots_; }
+    // The test's own temporary directory: made by `make(file_roots().temp)` on the first call.
+    template <typename Make>
+    std::filesystem::path temp_dir(Make make) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (temp_dir_.empty())
+            temp_dir_ = make(file_roots_.temp);
+        return temp_dir_;
+    }
+    // Removes the test's temporary directory, if one was made; errors are ignored.
+    void remove_temp_dir();
+
     // The values of the row that a row test runs, as checks render them, shown under its
     // failure messages; empty for other tests. Set on the worker before the body runs.
     void set_row_text(std::string text);
@@ -106,6 +126,8 @@ class TestRecord {
     std::vector<std::shared_ptr<StartedFunction>> started_functions_;
     std::optional<std::string> going_on_failure_;
     std::string row_text_;
+    FileRoots file_roots_;
+    std::filesystem::path temp_dir_;
 };
 
 // Per-thread state of the run front end.
