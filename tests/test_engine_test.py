@@ -10,8 +10,10 @@ TEST_TMPDIR, TEST_UNDECLARED_OUTPUTS_DIR and XML_OUTPUT_FILE set:
   with 3 tests and 1 failure, while standard output keeps the pretty report; no ".partial"
   file is left beside it;
 - TESTBRIDGE_TEST_ONLY with a free argument runs only the test both select.
-Then fixture_misbehaving's crash (m_null_write after a passing and a failing test) with
-XML_OUTPUT_FILE: the document the run ends with is whole, with the crash's message.
+Then fixture_misbehaving's m_exit_zero (exit(0) after a passing and a failing test) with
+XML_OUTPUT_FILE: the document of a run that ends early is whole, with the test's message. (An
+exit rather than a crash, which the thread sanitizer's own handler would take first; the
+crash closes the report the same way.)
 
 Usage: python3 tests/test_engine_test.py BIN_DIR [--wine]
 Exit status 0 when everything holds, 1 otherwise.
@@ -99,25 +101,25 @@ def main(argv: list[str]) -> int:
                 or "running 1 test\n" not in stdout:
             problems.append(f"the engine's filter did not select one test:\n{stdout}")
 
-        # A crash still leaves a whole document.
+        # A run that ends early still leaves a whole document.
         os.remove(junit)
-        crashing = os.path.join(options.bin_dir, "fixture_misbehaving" + suffix)
+        ending = os.path.join(options.bin_dir, "fixture_misbehaving" + suffix)
         env = dict(base_env, XML_OUTPUT_FILE=seen(junit))
-        run = subprocess.run(prefix + [crashing, "--exact", "a_passes", "b_fails", "m_null_write",
+        run = subprocess.run(prefix + [ending, "--exact", "a_passes", "b_fails", "m_exit_zero",
                                        "--test-threads", "1"],
                              env=env, capture_output=True, cwd=scratch, timeout=120)
-        if run.returncode in (0, 101):
-            problems.append(f"the crashing run ended with {run.returncode}")
+        if run.returncode != 101:
+            problems.append(f"the ending run ended with {run.returncode}")
         if not os.path.exists(junit):
-            problems.append("the crashing run left no JUnit file")
+            problems.append("the ending run left no JUnit file")
         else:
             counts, found = junit_counts(junit)
             problems += found
             if counts is not None and (counts["tests"], counts["failed_cases"]) != (3, 2):
-                problems.append(f"the crashing run's JUnit file reads {counts}")
+                problems.append(f"the ending run's JUnit file reads {counts}")
             with open(junit, encoding="utf-8", errors="replace") as document:
-                if "crashed: " not in document.read():
-                    problems.append("the crashing run's JUnit file lacks the crash's message")
+                if "the process was ended with exit(0)" not in document.read():
+                    problems.append("the ending run's JUnit file lacks the test's message")
 
     for problem in problems:
         print(problem, file=sys.stderr)
