@@ -8,4 +8,8 @@ namespace run_front_end::platform::detail {
 // an interrupt): the interception of the program's own ends lets that end pass unseen.
 void seam_ends_process();
 
+// POSIX: ends the process by the signal's default action, from any thread (the signal
+// unblocked, re-raised for the process).
+[[noreturn]] void end_by_signal(int number);
+
 }  // namespace run_front_end::platform::detail

@@ -42,19 +42,7 @@ const Interrupt& interrupt_of(int number) {
 }
 
 [[noreturn]] void end_for_interrupt(int number) {
-    detail::seam_ends_process();
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(number, &default_action, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, number);
-    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-    kill(getpid(), number);
-    // The signal ends the process from any thread; this one waits for it.
-    for (;;)
-        pause();
+    detail::end_by_signal(number);
 }
 
 void on_closing_too_long(int) {

@@ -105,8 +105,11 @@ void install_fatal_fault_handlers(const FatalFaultHandlers* handlers) {
 }
 
 void end_process_for_fault(const FatalFault& fault) {
-    detail::seam_ends_process();
-    const int number = static_cast<int>(fault.code);
+    detail::end_by_signal(static_cast<int>(fault.code));
+}
+
+void detail::end_by_signal(int number) {
+    seam_ends_process();
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
