@@ -3,6 +3,17 @@
 #include <algorithm>
 
 namespace run_front_end::debug_info {
+namespace {
+
+// A number takes at most 10 bytes; producers pad some to a fixed width, never to this. A
+// longer one is damage, and stopping there keeps a run of 0x80 bytes from being read as
+// one number to the end of its section.
+constexpr unsigned kMostLebBytes = 32;
+
+// The longest name text_at reads; a section name is far shorter.
+constexpr std::size_t kLongestShortText = 4096;
+
+}  // namespace
 
 ByteReader::ByteReader(Bytes bytes, std::uint64_t at) : bytes_(bytes) {
     seek(at);
@@ -57,7 +68,7 @@ std::uint64_t ByteReader::u64() {
 std::uint64_t ByteReader::uleb() {
     std::uint64_t value = 0;
     for (unsigned shift = 0;; shift += 7) {
-        if (at_end()) {
+        if (at_end() || shift >= kMostLebBytes * 7) {
             fail();
             return 0;
         }
@@ -75,7 +86,7 @@ std::int64_t ByteReader::sleb() {
     unsigned shift = 0;
     std::uint8_t byte = 0;
     do {
-        if (at_end()) {
+        if (at_end() || shift >= kMostLebBytes * 7) {
             fail();
             return 0;
         }
@@ -115,7 +126,8 @@ Bytes ByteReader::take(std::uint64_t length) {
 std::string_view text_at(Bytes bytes, std::uint64_t offset) {
     if (offset >= bytes.size())
         return {};
-    ByteReader reader(bytes, offset);
+    const Bytes rest = bytes.subspan(static_cast<std::size_t>(offset));
+    ByteReader reader(rest.first(std::min<std::size_t>(rest.size(), kLongestShortText + 1)));
     const std::string_view text = reader.cstring();
     return reader.ok() ? text : std::string_view();
 }

@@ -33,6 +33,7 @@ class ByteReader {
     std::uint64_t u64();
     // An unsigned field of 1 to 8 bytes.
     std::uint64_t unsigned_of(std::size_t size);
+    // A LEB128 number; one longer than 32 bytes fails.
     std::uint64_t uleb();
     std::int64_t sleb();
     // A NUL-terminated text, without its NUL; a text without one fails.
@@ -46,7 +47,9 @@ class ByteReader {
     bool ok_ = true;
 };
 
-// The NUL-terminated text at `offset` of `bytes`, or nothing (empty) when there is none.
+// The NUL-terminated text at `offset` of `bytes`, or nothing (empty) when there is none:
+// a name of at most 4096 bytes, such as a section's, found without scanning further.
+// Texts of the debug data are read through StringSection.
 std::string_view text_at(Bytes bytes, std::uint64_t offset);
 
 }  // namespace run_front_end::debug_info

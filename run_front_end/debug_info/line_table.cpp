@@ -22,17 +22,15 @@ std::string joined(std::string_view directory, std::string_view name) {
 }
 
 // The text a path attribute of a DWARF 5 header holds.
-std::string_view path_text(const FormValue& value, const DebugSections& sections,
-                           const UnitFormat& format) {
+std::string_view path_text(const FormValue& value, const StringSections& strings) {
     switch (value.kind) {
         case ValueKind::Text:
             return value.text;
         case ValueKind::LineStrOffset:
-            return text_at(sections.line_str, value.number);
+            return strings.line_str.at(value.number);
         case ValueKind::StrOffset:
-            return text_at(sections.str, value.number);
+            return strings.str.at(value.number);
         default:
-            (void)format;
             return {};
     }
 }
@@ -46,7 +44,7 @@ struct Entry {
     std::string_view path;
     std::uint64_t directory = 0;
 };
-std::optional<std::vector<Entry>> read_entries(ByteReader& header, const DebugSections& sections,
+std::optional<std::vector<Entry>> read_entries(ByteReader& header, const StringSections& strings,
                                                const UnitFormat& format) {
     const std::uint8_t format_count = header.u8();
     std::vector<std::pair<std::uint64_t, std::uint64_t>> fields;  // content, form
@@ -69,7 +67,7 @@ std::optional<std::vector<Entry>> read_entries(ByteReader& header, const DebugSe
             if (!value || !header.ok())
                 return std::nullopt;
             if (content == kPathContent)
-                entry.path = path_text(*value, sections, format);
+                entry.path = path_text(*value, strings);
             else if (content == kDirectoryContent)
                 entry.directory = value->number;
         }
@@ -89,7 +87,8 @@ struct Registers {
 
 }  // namespace
 
-std::optional<LineTable> LineTable::read(const DebugSections& sections, std::uint64_t offset,
+std::optional<LineTable> LineTable::read(const DebugSections& sections,
+                                         const StringSections& strings, std::uint64_t offset,
                                          std::string_view comp_dir) {
     ByteReader unit(sections.line, offset);
     const std::optional<InitialLength> length = read_initial_length(unit);
@@ -123,10 +122,10 @@ std::optional<LineTable> LineTable::read(const DebugSections& sections, std::uin
 
     LineTable table;
     if (format.version >= 5) {
-        const auto directories = read_entries(header, sections, format);
+        const auto directories = read_entries(header, strings, format);
         if (!directories)
             return std::nullopt;
-        const auto files = read_entries(header, sections, format);
+        const auto files = read_entries(header, strings, format);
         if (!files)
             return std::nullopt;
         for (const Entry& file : *files) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "object_sections.h"
+#include "string_section.h"
 
 namespace run_front_end::debug_info {
 
@@ -27,7 +28,8 @@ class LineTable {
     // Runs the program at `offset` of .debug_line. `comp_dir` is directory 0 of programs
     // before DWARF 5 (which name it in their header themselves). Nothing when the header is
     // unusable; a program cut short keeps the sequences it completed.
-    static std::optional<LineTable> read(const DebugSections& sections, std::uint64_t offset,
+    static std::optional<LineTable> read(const DebugSections& sections,
+                                         const StringSections& strings, std::uint64_t offset,
                                          std::string_view comp_dir);
 
     // The row that covers `address`: the last row at or before it in the sequence that

@@ -25,7 +25,8 @@ SourceLookup::UnitData& SourceLookup::unit_data(const Unit& unit) {
     if (!data) {
         data = std::make_unique<UnitData>();
         if (unit.stmt_list)
-            data->lines = LineTable::read(units_.sections(), *unit.stmt_list, unit.comp_dir);
+            data->lines = LineTable::read(units_.sections(), units_.strings(), *unit.stmt_list,
+                                          unit.comp_dir);
         read_scopes(unit, *data);
     }
     return *data;

@@ -14,7 +14,8 @@ std::uint64_t all_ones(std::uint8_t size) {
 
 }  // namespace
 
-Units::Units(const DebugSections& sections) : sections_(sections) {
+Units::Units(const DebugSections& sections)
+    : sections_(sections), strings_{StringSection(sections.str), StringSection(sections.line_str)} {
     ByteReader reader(sections_.info);
     while (!reader.at_end()) {
         Unit unit;
@@ -143,16 +144,16 @@ std::string_view Units::text(const Unit& unit, const FormValue& value) const {
         case ValueKind::Text:
             return value.text;
         case ValueKind::StrOffset:
-            return text_at(sections_.str, value.number);
+            return strings_.str.at(value.number);
         case ValueKind::LineStrOffset:
-            return text_at(sections_.line_str, value.number);
+            return strings_.line_str.at(value.number);
         case ValueKind::StrIndex: {
             const std::uint64_t size = unit.format.offset_size;
             if (value.number > sections_.str_offsets.size() / size)
                 return {};
             ByteReader entry(sections_.str_offsets, unit.str_offsets_base + value.number * size);
             const std::uint64_t offset = entry.unsigned_of(size);
-            return entry.ok() ? text_at(sections_.str, offset) : std::string_view();
+            return entry.ok() ? strings_.str.at(offset) : std::string_view();
         }
         default:
             return {};

@@ -10,6 +10,7 @@
 #include "abbreviations.h"
 #include "form_values.h"
 #include "object_sections.h"
+#include "string_section.h"
 
 namespace run_front_end::debug_info {
 
@@ -69,6 +70,7 @@ class Units {
     explicit Units(const DebugSections& sections);
 
     const DebugSections& sections() const { return sections_; }
+    const StringSections& strings() const { return strings_; }
     const std::vector<Unit>& all() const { return units_; }
 
     // The units whose code covers `address`, most likely first.
@@ -122,6 +124,7 @@ class Units {
     void read_unit_entry(Unit& unit);
 
     DebugSections sections_;
+    StringSections strings_;
     std::vector<Unit> units_;             // by offset
     std::vector<UnitRange> unit_ranges_;  // by start
     std::map<std::uint64_t, std::unique_ptr<AbbreviationTable>> abbreviations_;

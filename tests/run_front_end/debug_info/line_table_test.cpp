@@ -115,7 +115,7 @@ struct Position {
 std::optional<Position> position_at(const ByteList& unit, std::uint64_t address) {
     DebugSections sections;
     sections.line = unit;
-    const std::optional<LineTable> table = LineTable::read(sections, 0, "/build");
+    const std::optional<LineTable> table = LineTable::read(sections, {}, 0, "/build");
     if (!table)
         return std::nullopt;
     const LineRow* row = table->find(address);
@@ -267,7 +267,7 @@ TEST(LineTable, SurvivesEveryCutOfAUnit) {
         DebugSections sections;
         const ByteList cut(unit.begin(), unit.begin() + static_cast<std::ptrdiff_t>(size));
         sections.line = cut;
-        const std::optional<LineTable> table = LineTable::read(sections, 0, "");
+        const std::optional<LineTable> table = LineTable::read(sections, {}, 0, "");
         // A unit cut short claims more bytes than there are, so nothing is read.
         EXPECT_FALSE(table.has_value()) << size;
     }
