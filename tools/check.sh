@@ -20,6 +20,8 @@
 #            and the authoring suite, and the golden cases of those that show no source
 #            position (clang records a check's place at the macro's closing parenthesis)
 #   fuzz     libFuzzer targets built with clang and run briefly (skipped without fuzz/)
+#   bazel    the Bazel build files: the product and a suite of four shards under `bazel test`,
+#            offline (Debian's bazel-bootstrap; tests/bazel/engine_test.py)
 #   format   clang-format check of every C++ source; the run front end's include direction
 #            (tools/check_include_direction.py)
 #
@@ -33,7 +35,7 @@ set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-all_stages=(linux windows consumer asan tsan clang fuzz format)
+all_stages=(linux windows consumer asan tsan clang fuzz bazel format)
 
 # Wine keeps its prefix under HOME; make sure it is set even in a bare environment.
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
@@ -190,6 +192,13 @@ stage_fuzz() {
         "$target" -max_total_time="$seconds" -artifact_prefix="$work/" "${corpus[@]}"
         rm -rf "$work"
     done
+}
+
+stage_bazel() {
+    section "bazel: the product and a sharded suite under bazel test"
+    # junitparser is Debian's, for the system's Python.
+    /usr/bin/python3 tests/bazel/engine_test.py
+    bazel shutdown
 }
 
 stage_format() {

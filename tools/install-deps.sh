@@ -34,6 +34,7 @@ if ((!native_only)); then
         ncurses-bin ncurses-base ncurses-term
         unicode-data
         jq libxml2-utils python3-junitparser
+        bazel-bootstrap
         git pkgconf
         locales
     )
