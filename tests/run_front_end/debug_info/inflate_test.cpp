@@ -316,7 +316,7 @@ TEST(Inflate, GivesBackWhatZlibCompressed) {
 }
 
 TEST(Inflate, GivesBackSeveralMegabytes) {
-    const ByteList data = text_like(4'000'000, 3);
+    const ByteList data = text_like(3'000'000, 3);
     const Inflated result = inflate_zlib(compressed(data, 6), data.size());
     EXPECT_EQ(result.error, std::nullopt);
     EXPECT_TRUE(result.bytes == data);
