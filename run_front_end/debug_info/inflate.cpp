@@ -158,7 +158,19 @@ std::uint32_t adler32(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         const std::size_t run = std::min(size, kRun);
         size -= run;
-        for (std::size_t i = 0; i < run; ++i) {
+        std::size_t i = 0;
+        // Sixteen bytes as one step, whose sums the compiler computes side by side: they add
+        // 16a and each byte weighted by the steps left to b, and each byte to a.
+        for (; i + 16 <= run; i += 16) {
+            std::uint32_t sum = 0, weighted = 0;
+            for (std::uint32_t j = 0; j < 16; ++j) {
+                sum += data[i + j];
+                weighted += (16 - j) * data[i + j];
+            }
+            b += 16 * a + weighted;
+            a += sum;
+        }
+        for (; i < run; ++i) {
             a += data[i];
             b += a;
         }
@@ -393,7 +405,16 @@ std::optional<InflateError> Inflater::codes(const CodeTable& literals, const Cod
         if (length > static_cast<std::size_t>(end_ - out_))
             return InflateError::too_long;
         const std::uint8_t* from = out_ - distance;
-        if (distance >= length) {
+        if (distance >= 8 && static_cast<std::size_t>(end_ - out_) >= length + 8) {
+            // Eight bytes at a time, each from bytes already made, perhaps past the copy's end
+            // into room that later bytes fill.
+            std::uint8_t* to = out_;
+            do {
+                std::memcpy(to, from, 8);
+                to += 8;
+                from += 8;
+            } while (to < out_ + length);
+        } else if (distance >= length) {
             std::memcpy(out_, from, length);
         } else if (distance == 1) {
             std::memset(out_, *from, length);
