@@ -27,6 +27,7 @@ packages=(cmake ninja-build g++)
 if ((!native_only)); then
     packages+=(
         googletest libgtest-dev libbenchmark-dev
+        zlib1g-dev
         g++-mingw-w64-x86-64-posix
         wine wine64
         clang libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format

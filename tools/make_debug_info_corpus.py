@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the debug_info fuzz target (fuzz/debug_info_fuzz.cpp).
+"""Writes the seed corpora of the debug_info and inflate fuzz targets (fuzz/*_fuzz.cpp).
 
 Compiles a small program with two levels of inlined calls with g++, once with DWARF 4 and
 once with DWARF 5, and writes for each:
 
   <version>-file      the linked executable, as the target's whole-file input
+  <version>-file-zlib, <version>-file-zdebug
+                      the same with its debug sections compressed by objcopy, as zlib
+                      sections flagged SHF_COMPRESSED and in the GNU ".zdebug_*" form
   <version>-sections  its DWARF sections in the target's section layout: a byte of flags
                       (one bit per section present, in the order of SECTIONS), each present
                       section as a two-byte little-endian length and its bytes, then the
                       addresses of the program's routines as 8-byte little-endian values
 
+and for the inflate target, from the DWARF 5 program's line and info sections and from the
+whole program (large enough for blocks with codes of their own):
+
+  <part>-<setting>    the part's size as 3 little-endian bytes, then the part compressed by
+                      Python's zlib with that setting (stored, fixed codes, the fastest and
+                      the best compression)
+
 Usage:
-  python3 tools/make_debug_info_corpus.py [--out DIR]
+  python3 tools/make_debug_info_corpus.py [--out DIR] [--inflate-out DIR]
 """
 
 from __future__ import annotations
@@ -20,10 +30,15 @@ import argparse
 import struct
 import subprocess
 import tempfile
+import zlib
 from pathlib import Path
 
 REPO_ROOT = Path(__file__).resolve().parent.parent
 DEFAULT_OUT = REPO_ROOT / "fuzz" / "corpus" / "debug_info_fuzz"
+DEFAULT_INFLATE_OUT = REPO_ROOT / "fuzz" / "corpus" / "inflate_fuzz"
+# Compression settings of the inflate seeds: level and strategy.
+INFLATE_SETTINGS = {"stored": (0, zlib.Z_DEFAULT_STRATEGY), "fixed": (6, zlib.Z_FIXED),
+                    "fast": (1, zlib.Z_DEFAULT_STRATEGY), "best": (9, zlib.Z_DEFAULT_STRATEGY)}
 
 # Must match the order of the slots in fuzz/debug_info_fuzz.cpp.
 SECTIONS = [".debug_info", ".debug_abbrev", ".debug_line", ".debug_line_str", ".debug_str",
@@ -63,8 +78,10 @@ def routine_addresses(executable: Path) -> list[int]:
 def main() -> int:
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", type=Path, default=DEFAULT_OUT)
+    parser.add_argument("--inflate-out", type=Path, default=DEFAULT_INFLATE_OUT)
     args = parser.parse_args()
     args.out.mkdir(parents=True, exist_ok=True)
+    args.inflate_out.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory() as directory:
         work = Path(directory)
         source = work / "chain.cpp"
@@ -75,6 +92,11 @@ def main() -> int:
                             f"-fdebug-prefix-map={work}=", str(source), "-o", str(executable)],
                            check=True)
             (args.out / f"dwarf{version}-file").write_bytes(executable.read_bytes())
+            for form, option in (("zlib", "zlib"), ("zdebug", "zlib-gnu")):
+                compressed = work / f"chain{version}-{form}"
+                subprocess.run(["objcopy", f"--compress-debug-sections={option}",
+                                str(executable), str(compressed)], check=True)
+                (args.out / f"dwarf{version}-file-{form}").write_bytes(compressed.read_bytes())
             flags = 0
             body = b""
             for index, name in enumerate(SECTIONS):
@@ -87,6 +109,17 @@ def main() -> int:
                 body += struct.pack("<H", len(data)) + data
             addresses = b"".join(struct.pack("<Q", a) for a in routine_addresses(executable))
             (args.out / f"dwarf{version}-sections").write_bytes(bytes([flags]) + body + addresses)
+            if version != 5:
+                continue
+            parts = {name[1:]: section_bytes(executable, name, work) or b""
+                     for name in (".debug_info", ".debug_line")}
+            parts["program"] = executable.read_bytes()
+            for part, data in parts.items():
+                for setting, (level, strategy) in INFLATE_SETTINGS.items():
+                    packer = zlib.compressobj(level, zlib.DEFLATED, 15, 8, strategy)
+                    stream = packer.compress(data) + packer.flush()
+                    (args.inflate_out / f"{part}-{setting}").write_bytes(
+                        len(data).to_bytes(3, "little") + stream)
     return 0
 
 

@@ -1,14 +1,19 @@
 #include "object_sections.h"
 
 #include <array>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+
+#include "inflate.h"
 
 namespace run_front_end::debug_info {
 namespace {
 
-// Where each section goes, by name.
-void place(DebugSections& sections, std::string_view name, Bytes bytes) {
+// The slot of a section the reader uses, by name; nothing for another section or one already
+// found.
+Bytes* empty_slot(DebugSections& sections, std::string_view name) {
     const std::array<std::pair<std::string_view, Bytes*>, 9> slots = {{
         {".debug_info", &sections.info},
         {".debug_abbrev", &sections.abbrev},
@@ -22,8 +27,59 @@ void place(DebugSections& sections, std::string_view name, Bytes bytes) {
     }};
     for (const auto& [slot_name, slot] : slots) {
         if (slot_name == name && slot->empty())
-            *slot = bytes;
+            return slot;
     }
+    return nullptr;
+}
+
+// Places a section stored as it is.
+void place(DebugSections& sections, std::string_view name, Bytes bytes) {
+    if (Bytes* slot = empty_slot(sections, name))
+        *slot = bytes;
+}
+
+// Places a section that the file holds as a zlib stream: its inflated bytes, kept by `data`.
+// Only a section the reader uses is inflated; one that does not inflate whole stays empty.
+void place_inflated(ObjectDebugData& data, std::string_view name, Bytes stream,
+                    std::uint64_t size) {
+    Bytes* slot = empty_slot(data.sections, name);
+    if (slot == nullptr)
+        return;
+    Inflated inflated = inflate_zlib(stream, size);
+    if (!inflated.ok())
+        return;
+    auto buffer = std::make_shared<const std::vector<std::uint8_t>>(std::move(inflated.bytes));
+    *slot = Bytes(*buffer);
+    data.inflated.push_back(std::move(buffer));
+}
+
+// A section in the older GNU form, named ".zdebug_..." for ".debug_...": "ZLIB", the inflated
+// size as 8 big-endian bytes, then the zlib stream.
+void place_gnu_compressed(ObjectDebugData& data, std::string_view name, Bytes bytes) {
+    if (bytes.size() < 12 || bytes[0] != 'Z' || bytes[1] != 'L' || bytes[2] != 'I' ||
+        bytes[3] != 'B') {
+        return;
+    }
+    std::uint64_t size = 0;
+    for (std::size_t i = 4; i < 12; ++i)
+        size = (size << 8) | bytes[i];
+    const std::string plain_name = "." + std::string(name.substr(2));
+    place_inflated(data, plain_name, bytes.subspan(12), size);
+}
+
+// A section with the ELF flag SHF_COMPRESSED: a compression header (Elf32_Chdr, Elf64_Chdr)
+// then the compressed bytes. Only zlib (type 1) is read; Debian 12's tools cannot write zstd.
+void place_elf_compressed(ObjectDebugData& data, std::string_view name, Bytes bytes,
+                          std::size_t word) {
+    constexpr std::uint32_t kZlib = 1;
+    ByteReader header(bytes);
+    const std::uint32_t type = header.u32();
+    if (word == 8)
+        header.skip(4);  // reserved
+    const std::uint64_t size = header.unsigned_of(word);
+    header.skip(word);  // alignment
+    if (header.ok() && type == kZlib)
+        place_inflated(data, name, bytes.subspan(header.offset()), size);
 }
 
 // The bytes [offset, offset + size) of `file`, or nothing when they are not all in it.
@@ -93,12 +149,20 @@ std::optional<ObjectDebugData> elf_sections(Bytes file) {
     ObjectDebugData data;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::optional<Section> s = section(i);
-        if (!s || s->type == kNoBits || (s->flags & kCompressed) != 0)
+        if (!s || s->type == kNoBits)
             continue;
         const std::string_view name = text_at(*names, s->name);
-        if (!name.starts_with(".debug_"))
+        const bool gnu_compressed = name.starts_with(".zdebug_");
+        if (!name.starts_with(".debug_") && !gnu_compressed)
             continue;
-        if (const std::optional<Bytes> bytes = range_of(file, s->offset, s->size))
+        const std::optional<Bytes> bytes = range_of(file, s->offset, s->size);
+        if (!bytes)
+            continue;
+        if ((s->flags & kCompressed) != 0)
+            place_elf_compressed(data, name, *bytes, word);
+        else if (gnu_compressed)
+            place_gnu_compressed(data, name, *bytes);
+        else
             place(data.sections, name, *bytes);
     }
     return data;
@@ -157,12 +221,16 @@ std::optional<ObjectDebugData> pe_sections(Bytes file) {
             }
             name = text_at(strings, offset);
         }
-        if (!name.starts_with(".debug_"))
+        const bool gnu_compressed = name.starts_with(".zdebug_");
+        if (!name.starts_with(".debug_") && !gnu_compressed)
             continue;
         // The raw size is rounded up to the file alignment; the virtual size is the data's.
         const std::uint32_t size =
             virtual_size != 0 && virtual_size < raw_size ? virtual_size : raw_size;
-        if (const std::optional<Bytes> bytes = range_of(file, raw_offset, size))
+        const std::optional<Bytes> bytes = range_of(file, raw_offset, size);
+        if (bytes && gnu_compressed)
+            place_gnu_compressed(data, name, *bytes);
+        else if (bytes)
             place(data.sections, name, *bytes);
     }
     return data;

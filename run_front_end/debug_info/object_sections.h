@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "byte_reader.h"
 
@@ -22,16 +24,22 @@ struct DebugSections {
 
 // An executable file's DWARF sections and the base its addresses are linked for: the
 // preferred image base of a PE file (DWARF there holds full virtual addresses), 0 for ELF.
+// The sections that the file holds compressed point into `inflated`, which this data (and
+// every copy of it) keeps: keep it as long as anything reads them.
 struct ObjectDebugData {
     DebugSections sections;
     std::uint64_t link_base = 0;
+    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> inflated;
 };
 
 // Finds the sections in a little-endian ELF (32 or 64 bits) or PE/COFF (PE32, PE32+) file
-// image. Nothing for a file of another kind or with headers out of bounds; sections that
-// are compressed or have no bytes in the file are left empty. A PE file keeps long section
-// names such as ".debug_info" in its COFF string table, so one stripped of that table has
-// no DWARF sections to find.
+// image. Nothing for a file of another kind or with headers out of bounds. Compressed
+// sections are inflated: ELF's SHF_COMPRESSED ones with zlib (as `-gz` or `objcopy
+// --compress-debug-sections` write them), and the older GNU ".zdebug_*" form, in ELF and in
+// PE files (MinGW-w64's objcopy writes it). Sections that have no bytes in the file, are
+// compressed another way (zstd), or fail to inflate whole are left empty. A PE file keeps
+// long section names such as ".debug_info" in its COFF string table, so one stripped of that
+// table has no DWARF sections to find.
 std::optional<ObjectDebugData> find_debug_sections(Bytes file);
 
 }  // namespace run_front_end::debug_info

@@ -1,6 +1,7 @@
 #include "source_positions.h"
 
 #include <string_view>
+#include <utility>
 
 #include "demangle.h"
 #include "object_sections.h"
@@ -9,11 +10,12 @@
 namespace run_front_end::platform {
 
 ModulePositions::ModulePositions(std::span<const std::uint8_t> file) {
-    const std::optional<debug_info::ObjectDebugData> data = debug_info::find_debug_sections(file);
+    std::optional<debug_info::ObjectDebugData> data = debug_info::find_debug_sections(file);
     if (!data || data->sections.info.empty())
         return;
     link_base_ = data->link_base;
-    lookup_ = std::make_unique<debug_info::SourceLookup>(data->sections);
+    data_ = std::make_unique<debug_info::ObjectDebugData>(std::move(*data));
+    lookup_ = std::make_unique<debug_info::SourceLookup>(data_->sections);
 }
 
 ModulePositions::~ModulePositions() = default;

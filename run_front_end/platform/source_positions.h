@@ -9,7 +9,8 @@
 
 namespace run_front_end::debug_info {
 class SourceLookup;
-}
+struct ObjectDebugData;
+}  // namespace run_front_end::debug_info
 
 namespace run_front_end::platform {
 
@@ -36,6 +37,8 @@ class ModulePositions {
                        std::uint64_t link_address);
 
   private:
+    // The sections the lookup reads (inflated ones among them): made before it, ended after.
+    std::unique_ptr<debug_info::ObjectDebugData> data_;
     std::unique_ptr<debug_info::SourceLookup> lookup_;
     std::uint64_t link_base_ = 0;
 };
