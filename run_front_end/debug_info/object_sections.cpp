@@ -8,8 +8,10 @@ namespace run_front_end::debug_info {
 namespace {
 
 // Where each section goes, by name.
-void place(DebugSections& sections, std::string_view name, Bytes bytes) {
-    const std::array<std::pair<std::string_view, Bytes*>, 9> slots = {{
+void place(ObjectDebugData& data, std::string_view name, Bytes bytes) {
+    DebugSections& sections = data.sections;
+    DebugSections& split = data.split;
+    const std::array<std::pair<std::string_view, Bytes*>, 17> slots = {{
         {".debug_info", &sections.info},
         {".debug_abbrev", &sections.abbrev},
         {".debug_line", &sections.line},
@@ -19,11 +21,24 @@ void place(DebugSections& sections, std::string_view name, Bytes bytes) {
         {".debug_addr", &sections.addr},
         {".debug_ranges", &sections.ranges},
         {".debug_rnglists", &sections.rnglists},
+        {".debug_info.dwo", &split.info},
+        {".debug_abbrev.dwo", &split.abbrev},
+        {".debug_str.dwo", &split.str},
+        {".debug_str_offsets.dwo", &split.str_offsets},
+        {".debug_rnglists.dwo", &split.rnglists},
+        {".debug_cu_index", &data.cu_index},
+        {kBuildIdSection, &data.build_id_note},
+        {kDebugLinkSection, &data.debuglink},
     }};
     for (const auto& [slot_name, slot] : slots) {
         if (slot_name == name && slot->empty())
             *slot = bytes;
     }
+}
+
+// Sections of other names than ".debug_*" that the reader wants.
+bool leads_elsewhere(std::string_view name) {
+    return name == kBuildIdSection || name == kDebugLinkSection;
 }
 
 // The bytes [offset, offset + size) of `file`, or nothing when they are not all in it.
@@ -96,10 +111,10 @@ std::optional<ObjectDebugData> elf_sections(Bytes file) {
         if (!s || s->type == kNoBits || (s->flags & kCompressed) != 0)
             continue;
         const std::string_view name = text_at(*names, s->name);
-        if (!name.starts_with(".debug_"))
+        if (!name.starts_with(".debug_") && !leads_elsewhere(name))
             continue;
         if (const std::optional<Bytes> bytes = range_of(file, s->offset, s->size))
-            place(data.sections, name, *bytes);
+            place(data, name, *bytes);
     }
     return data;
 }
@@ -157,13 +172,13 @@ std::optional<ObjectDebugData> pe_sections(Bytes file) {
             }
             name = text_at(strings, offset);
         }
-        if (!name.starts_with(".debug_"))
+        if (!name.starts_with(".debug_") && !leads_elsewhere(name))
             continue;
         // The raw size is rounded up to the file alignment; the virtual size is the data's.
         const std::uint32_t size =
             virtual_size != 0 && virtual_size < raw_size ? virtual_size : raw_size;
         if (const std::optional<Bytes> bytes = range_of(file, raw_offset, size))
-            place(data.sections, name, *bytes);
+            place(data, name, *bytes);
     }
     return data;
 }
