@@ -12,6 +12,10 @@ once with DWARF 5, and writes for each:
                       (one bit per section present, in the order of SECTIONS), each present
                       section as a two-byte little-endian length and its bytes, then the
                       addresses of the program's routines as 8-byte little-endian values
+  <version>-split-file
+                      the program built with -gsplit-dwarf, with the sections of its split
+                      units added to it (for DWARF 4 those of a .dwp package, with its unit
+                      index), since the target serves the input as every file it asks for
 
 and for the inflate target, from the DWARF 5 program's line and info sections and from the
 whole program (large enough for blocks with codes of their own):
@@ -64,6 +68,33 @@ def section_bytes(executable: Path, name: str, work: Path) -> bytes | None:
     return out.read_bytes()
 
 
+# The sections of split units and packages that the reader uses.
+SPLIT_SECTIONS = [".debug_info.dwo", ".debug_abbrev.dwo", ".debug_str.dwo",
+                  ".debug_str_offsets.dwo", ".debug_rnglists.dwo", ".debug_cu_index"]
+
+
+def split_file(source: Path, version: int, work: Path) -> bytes:
+    folder = work / f"split{version}"
+    folder.mkdir()
+    subprocess.run(["g++", "-O2", f"-gdwarf-{version}", "-gsplit-dwarf", "-no-pie", "-c",
+                    str(source), "-o", "chain.o"], cwd=folder, check=True)
+    subprocess.run(["g++", "chain.o", "-o", "chain"], cwd=folder, check=True)
+    units = folder / "chain.dwo"
+    if version == 4:
+        # binutils' dwp packs DWARF 4 split units only.
+        subprocess.run(["dwp", "-e", "chain", "-o", "chain.dwp"], cwd=folder, check=True)
+        units = folder / "chain.dwp"
+    added = []
+    for name in SPLIT_SECTIONS:
+        data = section_bytes(units, name, work)
+        if data is not None:
+            part = folder / f"{name}.bin"
+            part.write_bytes(data)
+            added += ["--add-section", f"{name}={part}"]
+    subprocess.run(["objcopy", *added, "chain", "combined"], cwd=folder, check=True)
+    return (folder / "combined").read_bytes()
+
+
 def routine_addresses(executable: Path) -> list[int]:
     listing = subprocess.run(["nm", "--defined-only", str(executable)], capture_output=True,
                              text=True, check=True).stdout
@@ -109,6 +140,7 @@ def main() -> int:
                 body += struct.pack("<H", len(data)) + data
             addresses = b"".join(struct.pack("<Q", a) for a in routine_addresses(executable))
             (args.out / f"dwarf{version}-sections").write_bytes(bytes([flags]) + body + addresses)
+            (args.out / f"dwarf{version}-split-file").write_bytes(split_file(source, version, work))
             if version != 5:
                 continue
             parts = {name[1:]: section_bytes(executable, name, work) or b""

@@ -13,8 +13,10 @@ namespace {
 
 // The slot of a section the reader uses, by name; nothing for another section or one already
 // found.
-Bytes* empty_slot(DebugSections& sections, std::string_view name) {
-    const std::array<std::pair<std::string_view, Bytes*>, 9> slots = {{
+Bytes* empty_slot(ObjectDebugData& data, std::string_view name) {
+    DebugSections& sections = data.sections;
+    DebugSections& split = data.split;
+    const std::array<std::pair<std::string_view, Bytes*>, 17> slots = {{
         {".debug_info", &sections.info},
         {".debug_abbrev", &sections.abbrev},
         {".debug_line", &sections.line},
@@ -24,6 +26,14 @@ Bytes* empty_slot(DebugSections& sections, std::string_view name) {
         {".debug_addr", &sections.addr},
         {".debug_ranges", &sections.ranges},
         {".debug_rnglists", &sections.rnglists},
+        {".debug_info.dwo", &split.info},
+        {".debug_abbrev.dwo", &split.abbrev},
+        {".debug_str.dwo", &split.str},
+        {".debug_str_offsets.dwo", &split.str_offsets},
+        {".debug_rnglists.dwo", &split.rnglists},
+        {".debug_cu_index", &data.cu_index},
+        {kBuildIdSection, &data.build_id_note},
+        {kDebugLinkSection, &data.debuglink},
     }};
     for (const auto& [slot_name, slot] : slots) {
         if (slot_name == name && slot->empty())
@@ -33,8 +43,8 @@ Bytes* empty_slot(DebugSections& sections, std::string_view name) {
 }
 
 // Places a section stored as it is.
-void place(DebugSections& sections, std::string_view name, Bytes bytes) {
-    if (Bytes* slot = empty_slot(sections, name))
+void place(ObjectDebugData& data, std::string_view name, Bytes bytes) {
+    if (Bytes* slot = empty_slot(data, name))
         *slot = bytes;
 }
 
@@ -42,7 +52,7 @@ void place(DebugSections& sections, std::string_view name, Bytes bytes) {
 // Only a section the reader uses is inflated; one that does not inflate whole stays empty.
 void place_inflated(ObjectDebugData& data, std::string_view name, Bytes stream,
                     std::uint64_t size) {
-    Bytes* slot = empty_slot(data.sections, name);
+    Bytes* slot = empty_slot(data, name);
     if (slot == nullptr)
         return;
     Inflated inflated = inflate_zlib(stream, size);
@@ -80,6 +90,11 @@ void place_elf_compressed(ObjectDebugData& data, std::string_view name, Bytes by
     header.skip(word);  // alignment
     if (header.ok() && type == kZlib)
         place_inflated(data, name, bytes.subspan(header.offset()), size);
+}
+
+// Sections of other names than ".debug_*" that the reader wants.
+bool leads_elsewhere(std::string_view name) {
+    return name == kBuildIdSection || name == kDebugLinkSection;
 }
 
 // The bytes [offset, offset + size) of `file`, or nothing when they are not all in it.
@@ -153,7 +168,7 @@ std::optional<ObjectDebugData> elf_sections(Bytes file) {
             continue;
         const std::string_view name = text_at(*names, s->name);
         const bool gnu_compressed = name.starts_with(".zdebug_");
-        if (!name.starts_with(".debug_") && !gnu_compressed)
+        if (!name.starts_with(".debug_") && !gnu_compressed && !leads_elsewhere(name))
             continue;
         const std::optional<Bytes> bytes = range_of(file, s->offset, s->size);
         if (!bytes)
@@ -163,7 +178,7 @@ std::optional<ObjectDebugData> elf_sections(Bytes file) {
         else if (gnu_compressed)
             place_gnu_compressed(data, name, *bytes);
         else
-            place(data.sections, name, *bytes);
+            place(data, name, *bytes);
     }
     return data;
 }
@@ -222,7 +237,7 @@ std::optional<ObjectDebugData> pe_sections(Bytes file) {
             name = text_at(strings, offset);
         }
         const bool gnu_compressed = name.starts_with(".zdebug_");
-        if (!name.starts_with(".debug_") && !gnu_compressed)
+        if (!name.starts_with(".debug_") && !gnu_compressed && !leads_elsewhere(name))
             continue;
         // The raw size is rounded up to the file alignment; the virtual size is the data's.
         const std::uint32_t size =
@@ -231,7 +246,7 @@ std::optional<ObjectDebugData> pe_sections(Bytes file) {
         if (bytes && gnu_compressed)
             place_gnu_compressed(data, name, *bytes);
         else if (bytes)
-            place(data.sections, name, *bytes);
+            place(data, name, *bytes);
     }
     return data;
 }

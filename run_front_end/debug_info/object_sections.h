@@ -22,6 +22,10 @@ struct DebugSections {
     Bytes rnglists;  // DWARF 5
 };
 
+// Names of sections that lead to debug data in other files.
+inline constexpr const char* kBuildIdSection = ".note.gnu.build-id";
+inline constexpr const char* kDebugLinkSection = ".gnu_debuglink";
+
 // An executable file's DWARF sections and the base its addresses are linked for: the
 // preferred image base of a PE file (DWARF there holds full virtual addresses), 0 for ELF.
 // The sections that the file holds compressed point into `inflated`, which this data (and
@@ -29,6 +33,15 @@ struct DebugSections {
 struct ObjectDebugData {
     DebugSections sections;
     std::uint64_t link_base = 0;
+    // The sections of a file of split units (a .dwo file) or of a package of them (.dwp):
+    // ".debug_info.dwo" and so on. A package indexes its units in `cu_index`.
+    DebugSections split;
+    Bytes cu_index;
+    // Where a file without debug data of its own says its debug data is: its build-id note
+    // (the whole .note.gnu.build-id section) and its .gnu_debuglink section. Empty without.
+    Bytes build_id_note;
+    Bytes debuglink;
+    // The inflated bytes of the sections the file holds compressed.
     std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> inflated;
 };
 

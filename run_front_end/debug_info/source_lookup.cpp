@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "split_units.h"
+
 namespace run_front_end::debug_info {
 namespace {
 
@@ -18,15 +20,48 @@ constexpr int kNameHops = 16;
 
 }  // namespace
 
-SourceLookup::SourceLookup(const DebugSections& sections) : units_(sections) {}
+SourceLookup::SourceLookup(const DebugSections& sections, SplitUnits* split_units)
+    : units_(sections),
+      line_sections_(sections),
+      line_strings_{StringSection(sections.str), StringSection(sections.line_str)},
+      split_units_(split_units) {}
+
+SourceLookup::SourceLookup(const DebugSections& split, const Unit& skeleton,
+                           const DebugSections& executable)
+    : units_(split, skeleton),
+      line_sections_(executable),
+      line_strings_{StringSection(executable.str), StringSection(executable.line_str)} {}
+
+SourceLookup::~SourceLookup() = default;
+
+SourceLookup* SourceLookup::split_lookup(const Unit& skeleton) {
+    const auto known = split_lookups_.find(skeleton.offset);
+    if (known != split_lookups_.end())
+        return known->second.get();
+    std::unique_ptr<SourceLookup>& lookup = split_lookups_[skeleton.offset];
+    const std::optional<DebugSections> split =
+        split_units_ != nullptr
+            ? split_units_->find(skeleton.dwo_name, skeleton.comp_dir, skeleton.dwo_id)
+            : std::nullopt;
+    if (!split)
+        return nullptr;
+    // Addresses and DWARF 4 range lists stay in the executable.
+    DebugSections sections = *split;
+    sections.addr = units_.sections().addr;
+    sections.ranges = units_.sections().ranges;
+    lookup.reset(new SourceLookup(sections, skeleton, units_.sections()));
+    if (lookup->units_.all().empty())
+        lookup.reset();
+    return lookup.get();
+}
 
 SourceLookup::UnitData& SourceLookup::unit_data(const Unit& unit) {
     std::unique_ptr<UnitData>& data = unit_data_[unit.offset];
     if (!data) {
         data = std::make_unique<UnitData>();
         if (unit.stmt_list)
-            data->lines = LineTable::read(units_.sections(), units_.strings(), *unit.stmt_list,
-                                          unit.comp_dir);
+            data->lines =
+                LineTable::read(line_sections_, line_strings_, *unit.stmt_list, unit.comp_dir);
         read_scopes(unit, *data);
     }
     return *data;
@@ -218,44 +253,59 @@ std::string SourceLookup::qualified_name(std::uint64_t entry, int depth) {
 std::vector<SourceFrame> SourceLookup::frames_at(std::uint64_t address) {
     std::vector<SourceFrame> frames;
     for (const Unit* unit : units_.units_at(address)) {
-        UnitData& data = unit_data(*unit);
-        const LineRow* row = data.lines ? data.lines->find(address) : nullptr;
-        const std::optional<std::size_t> innermost = innermost_scope(data, address);
-        if (row == nullptr && !innermost)
+        if (unit->skeleton) {
+            // Positions of a unit whose routines cannot be read are left out, not guessed.
+            SourceLookup* split = split_lookup(*unit);
+            if (split != nullptr &&
+                split->append_frames(split->units_.all().front(), address, frames))
+                return frames;
             continue;
-        // The innermost routine stands at the address's own line; each routine around an
-        // inlined one stands at that one's call.
-        SourceFrame frame;
-        if (row != nullptr) {
-            frame.file = std::string(data.lines->file_name(row->file));
-            frame.line = row->line;
-            frame.column = row->column;
         }
-        if (!innermost) {
-            frames.push_back(std::move(frame));
+        if (append_frames(*unit, address, frames))
             return frames;
-        }
-        // Parents come before their children, so the chain ends; its length is bounded
-        // by the number of scopes all the same.
-        for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(*innermost);
-             at >= 0 && frames.size() <= data.scopes.size();) {
-            const Scope& scope = data.scopes[static_cast<std::size_t>(at)];
-            name_routine(scope.entry, frame);
-            frames.push_back(std::move(frame));
-            frame = SourceFrame{};
-            if (!scope.inlined)
-                break;
-            if (data.lines)
-                frame.file = std::string(data.lines->file_name(scope.call_file));
-            frame.line = scope.call_line;
-            frame.column = scope.call_column;
-            at = scope.parent;
-            if (at < 0)  // an inlined call outside any routine: its caller is unknown
-                frames.push_back(std::move(frame));
-        }
-        return frames;
     }
     return frames;
+}
+
+bool SourceLookup::append_frames(const Unit& unit, std::uint64_t address,
+                                 std::vector<SourceFrame>& frames) {
+    UnitData& data = unit_data(unit);
+    const LineRow* row = data.lines ? data.lines->find(address) : nullptr;
+    const std::optional<std::size_t> innermost = innermost_scope(data, address);
+    if (row == nullptr && !innermost)
+        return false;
+    // The innermost routine stands at the address's own line; each routine around an
+    // inlined one stands at that one's call.
+    SourceFrame frame;
+    if (row != nullptr) {
+        frame.file = std::string(data.lines->file_name(row->file));
+        frame.line = row->line;
+        frame.column = row->column;
+    }
+    if (!innermost) {
+        frames.push_back(std::move(frame));
+        return true;
+    }
+    // Parents come before their children, so the chain ends; its length is bounded by the
+    // number of scopes all the same.
+    const std::size_t first = frames.size();
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(*innermost);
+         at >= 0 && frames.size() - first <= data.scopes.size();) {
+        const Scope& scope = data.scopes[static_cast<std::size_t>(at)];
+        name_routine(scope.entry, frame);
+        frames.push_back(std::move(frame));
+        frame = SourceFrame{};
+        if (!scope.inlined)
+            break;
+        if (data.lines)
+            frame.file = std::string(data.lines->file_name(scope.call_file));
+        frame.line = scope.call_line;
+        frame.column = scope.call_column;
+        at = scope.parent;
+        if (at < 0)  // an inlined call outside any routine: its caller is unknown
+            frames.push_back(std::move(frame));
+    }
+    return true;
 }
 
 }  // namespace run_front_end::debug_info

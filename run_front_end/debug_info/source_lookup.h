@@ -13,6 +13,8 @@
 
 namespace run_front_end::debug_info {
 
+class SplitUnits;
+
 // One routine at a code address: the innermost inlined one, the ones it was inlined into,
 // or the routine whose code it is.
 struct SourceFrame {
@@ -25,11 +27,14 @@ struct SourceFrame {
 
 // Source positions and inline chains of code addresses, from the DWARF sections of one
 // executable file. Units are indexed when it is made; a unit's line table and routine
-// scopes are read the first time an address in it is looked up, then kept. Not safe for
-// concurrent use: its owner serialises lookups.
+// scopes are read the first time an address in it is looked up, then kept. A skeleton
+// unit's routines are read from its split unit, which `split_units` finds the first time
+// (without it, or when it is missing or of another build, the unit gives no positions).
+// Not safe for concurrent use: its owner serialises lookups.
 class SourceLookup {
   public:
-    explicit SourceLookup(const DebugSections& sections);
+    explicit SourceLookup(const DebugSections& sections, SplitUnits* split_units = nullptr);
+    ~SourceLookup();
 
     // The routines at `address` (an address as linked), innermost first: one frame for
     // each inlined routine, each at its own position (the innermost at the address's line,
@@ -65,6 +70,15 @@ class SourceLookup {
         std::vector<NameScope> name_scopes;  // by entry offset, as read
     };
 
+    // The lookup of a skeleton's split unit: `split` are its sections with the
+    // executable's address and range sections beside them; its line table is read from
+    // the executable's sections.
+    SourceLookup(const DebugSections& split, const Unit& skeleton, const DebugSections& executable);
+
+    // Appends the frames at `address` in `unit`; false when the unit does not place it.
+    bool append_frames(const Unit& unit, std::uint64_t address, std::vector<SourceFrame>& frames);
+    // The lookup of the split unit that completes `skeleton`; null when there is none.
+    SourceLookup* split_lookup(const Unit& skeleton);
     UnitData& unit_data(const Unit& unit);
     void read_scopes(const Unit& unit, UnitData& data);
     std::optional<std::size_t> innermost_scope(const UnitData& data, std::uint64_t address) const;
@@ -76,7 +90,11 @@ class SourceLookup {
     std::string qualified_name(std::uint64_t entry, int depth);
 
     Units units_;
+    DebugSections line_sections_;  // where the line tables and their strings are
+    StringSections line_strings_;  // the texts of line_sections_
     std::map<std::uint64_t, std::unique_ptr<UnitData>> unit_data_;  // by unit offset
+    SplitUnits* split_units_ = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<SourceLookup>> split_lookups_;  // by skeleton offset
 };
 
 }  // namespace run_front_end::debug_info

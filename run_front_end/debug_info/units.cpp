@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::uint8_t kUnitCompile = 1;
 constexpr std::uint8_t kUnitPartial = 3;
+constexpr std::uint8_t kUnitSkeleton = 4;
+constexpr std::uint8_t kUnitSplitCompile = 5;
 
 std::uint64_t all_ones(std::uint8_t size) {
     return size >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
@@ -16,6 +18,20 @@ std::uint64_t all_ones(std::uint8_t size) {
 
 Units::Units(const DebugSections& sections)
     : sections_(sections), strings_{StringSection(sections.str), StringSection(sections.line_str)} {
+    read_units(nullptr);
+}
+
+Units::Units(const DebugSections& sections, const Unit& skeleton)
+    : sections_(sections), strings_{StringSection(sections.str), StringSection(sections.line_str)} {
+    read_units(&skeleton);
+    // A split unit of another build than the skeleton's would place code wrongly.
+    std::erase_if(units_, [&](const Unit& unit) {
+        return !skeleton.dwo_id || unit.dwo_id != skeleton.dwo_id;
+    });
+    unit_ranges_.clear();
+}
+
+void Units::read_units(const Unit* skeleton) {
     ByteReader reader(sections_.info);
     while (!reader.at_end()) {
         Unit unit;
@@ -33,21 +49,28 @@ Units::Units(const DebugSections& sections)
             type = header.u8();
             unit.format.address_size = header.u8();
             unit.abbrev_offset = header.unsigned_of(unit.format.offset_size);
+            if (type == kUnitSkeleton || type == kUnitSplitCompile)
+                unit.dwo_id = header.u64();
         } else {
             unit.abbrev_offset = header.unsigned_of(unit.format.offset_size);
             unit.format.address_size = header.u8();
         }
         unit.first_die = header.offset();
-        // Type units and split units hold no code of their own.
-        if (!header.ok() || unit.format.version < 2 || unit.format.version > 5 ||
-            (type != kUnitCompile && type != kUnitPartial) || unit.first_die > unit.end ||
-            unit.format.address_size == 0 || unit.format.address_size > 8) {
+        unit.skeleton = type == kUnitSkeleton;
+        // Type units hold no code of their own; split units only complete a skeleton.
+        const bool wanted =
+            skeleton == nullptr
+                ? type == kUnitCompile || type == kUnitPartial || unit.skeleton
+                : type == (unit.format.version >= 5 ? kUnitSplitCompile : kUnitCompile);
+        if (!header.ok() || unit.format.version < 2 || unit.format.version > 5 || !wanted ||
+            unit.first_die > unit.end || unit.format.address_size == 0 ||
+            unit.format.address_size > 8) {
             continue;
         }
         units_.push_back(unit);
     }
     for (Unit& unit : units_)
-        read_unit_entry(unit);
+        read_unit_entry(unit, skeleton);
     std::stable_sort(
         unit_ranges_.begin(), unit_ranges_.end(),
         [](const UnitRange& a, const UnitRange& b) { return a.range.start < b.range.start; });
@@ -58,12 +81,13 @@ Units::Units(const DebugSections& sections)
     }
 }
 
-void Units::read_unit_entry(Unit& unit) {
+void Units::read_unit_entry(Unit& unit, const Unit* skeleton) {
     ByteReader reader(sections_.info.first(static_cast<std::size_t>(unit.end)), unit.first_die);
     const Abbreviation* abbreviation = nullptr;
     CodeRanges code;
     std::optional<FormValue> comp_dir;
     std::optional<FormValue> low_pc;
+    std::optional<FormValue> dwo_name;
     const bool read = read_entry(unit, reader, abbreviation,
                                  [&](const AttributeForm& attribute, const FormValue& value) {
                                      code.note(attribute, value);
@@ -78,7 +102,18 @@ void Units::read_unit_entry(Unit& unit) {
                                              unit.str_offsets_base = value.number;
                                              break;
                                          case dw::kAtAddrBase:
+                                         case dw::kAtGnuAddrBase:
                                              unit.addr_base = value.number;
+                                             break;
+                                         case dw::kAtDwoName:
+                                         case dw::kAtGnuDwoName:
+                                             dwo_name = value;
+                                             break;
+                                         case dw::kAtGnuDwoId:
+                                             unit.dwo_id = value.number;
+                                             break;
+                                         case dw::kAtGnuRangesBase:
+                                             unit.split_ranges_base = value.number;
                                              break;
                                          case dw::kAtRnglistsBase:
                                              unit.rnglists_base = value.number;
@@ -91,9 +126,30 @@ void Units::read_unit_entry(Unit& unit) {
                                      }
                                  });
     if (!read || abbreviation == nullptr ||
-        (abbreviation->tag != dw::kTagCompileUnit && abbreviation->tag != dw::kTagPartialUnit)) {
+        (abbreviation->tag != dw::kTagCompileUnit && abbreviation->tag != dw::kTagPartialUnit &&
+         abbreviation->tag != dw::kTagSkeletonUnit)) {
         unit.stmt_list.reset();
+        unit.dwo_id.reset();
         return;
+    }
+    if (skeleton != nullptr) {
+        // A split unit reads addresses through the skeleton's table in the executable, and
+        // its own string offsets and range lists past their contribution's header (none
+        // before DWARF 5).
+        const bool headed = unit.format.version >= 5;
+        unit.addr_base = skeleton->addr_base;
+        unit.str_offsets_base = headed ? 2u * unit.format.offset_size : 0;
+        unit.rnglists_base = headed ? 8u + unit.format.offset_size : 0;
+        unit.ranges_base = skeleton->split_ranges_base;
+        unit.stmt_list = skeleton->stmt_list;
+        unit.comp_dir = skeleton->comp_dir;
+        unit.low_pc = skeleton->low_pc;
+        return;
+    }
+    // A unit of DWARF 4 is a skeleton by the GNU extension's name of its split unit.
+    if (dwo_name) {
+        unit.dwo_name = text(unit, *dwo_name);
+        unit.skeleton = true;
     }
     // Indexed values need the bases, which may come after them in the entry.
     if (comp_dir)
@@ -192,7 +248,7 @@ std::vector<AddressRange> Units::ranges(const Unit& unit, const FormValue& value
     if (unit.format.version < 5) {
         if (value.kind != ValueKind::SectionOffset && value.kind != ValueKind::Constant)
             return found;
-        ByteReader list(sections_.ranges, value.number);
+        ByteReader list(sections_.ranges, value.number + unit.ranges_base);
         while (list.ok() && !list.at_end()) {
             const std::uint64_t start = list.unsigned_of(size);
             const std::uint64_t end = list.unsigned_of(size);

@@ -18,6 +18,7 @@ namespace run_front_end::debug_info {
 namespace dw {
 inline constexpr std::uint64_t kTagCompileUnit = 0x11;
 inline constexpr std::uint64_t kTagPartialUnit = 0x3c;
+inline constexpr std::uint64_t kTagSkeletonUnit = 0x4a;
 inline constexpr std::uint64_t kTagSubprogram = 0x2e;
 inline constexpr std::uint64_t kTagInlinedSubroutine = 0x1d;
 inline constexpr std::uint64_t kTagNamespace = 0x39;
@@ -39,7 +40,12 @@ inline constexpr std::uint64_t kAtLinkageName = 0x6e;
 inline constexpr std::uint64_t kAtStrOffsetsBase = 0x72;
 inline constexpr std::uint64_t kAtAddrBase = 0x73;
 inline constexpr std::uint64_t kAtRnglistsBase = 0x74;
+inline constexpr std::uint64_t kAtDwoName = 0x76;
 inline constexpr std::uint64_t kAtMipsLinkageName = 0x2007;
+inline constexpr std::uint64_t kAtGnuDwoName = 0x2130;
+inline constexpr std::uint64_t kAtGnuDwoId = 0x2131;
+inline constexpr std::uint64_t kAtGnuRangesBase = 0x2132;
+inline constexpr std::uint64_t kAtGnuAddrBase = 0x2133;
 }  // namespace dw
 
 struct AddressRange {
@@ -61,6 +67,14 @@ struct Unit {
     std::uint64_t str_offsets_base = 0;
     std::uint64_t addr_base = 0;
     std::uint64_t rnglists_base = 0;
+    std::uint64_t ranges_base = 0;  // added to the offsets of DW_AT_ranges (a GNU split unit)
+    // A skeleton unit (-gsplit-dwarf) keeps its routines in a split unit of another file:
+    // that file's name (relative to comp_dir), the id both halves carry, and the base that
+    // the split unit's DW_AT_ranges offsets add to (DW_AT_GNU_ranges_base, DWARF 4).
+    bool skeleton = false;
+    std::string_view dwo_name;
+    std::optional<std::uint64_t> dwo_id;
+    std::uint64_t split_ranges_base = 0;
 };
 
 // The units of .debug_info with what reading their entries needs: abbreviations, strings,
@@ -68,6 +82,11 @@ struct Unit {
 class Units {
   public:
     explicit Units(const DebugSections& sections);
+    // The split unit that completes `skeleton`, from the sections of a .dwo file or of its
+    // contributions to a package (with the executable's .debug_addr, .debug_ranges and line
+    // sections beside them). Only a unit with the skeleton's id is taken; its line table,
+    // directory, bases and code ranges are the skeleton's.
+    Units(const DebugSections& sections, const Unit& skeleton);
 
     const DebugSections& sections() const { return sections_; }
     const StringSections& strings() const { return strings_; }
@@ -121,7 +140,8 @@ class Units {
         std::uint64_t highest_end = 0;  // the highest end among this and earlier ranges
     };
 
-    void read_unit_entry(Unit& unit);
+    void read_units(const Unit* skeleton);
+    void read_unit_entry(Unit& unit, const Unit* skeleton);
 
     DebugSections sections_;
     StringSections strings_;

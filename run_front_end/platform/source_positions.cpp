@@ -5,17 +5,32 @@
 
 #include "demangle.h"
 #include "object_sections.h"
+#include "separate_debug_file.h"
 #include "source_lookup.h"
+#include "split_units.h"
 
 namespace run_front_end::platform {
 
-ModulePositions::ModulePositions(std::span<const std::uint8_t> file) {
+ModulePositions::ModulePositions(std::span<const std::uint8_t> file, std::string path,
+                                 debug_info::FileOpener open) {
     std::optional<debug_info::ObjectDebugData> data = debug_info::find_debug_sections(file);
-    if (!data || data->sections.info.empty())
+    if (!data)
         return;
-    link_base_ = data->link_base;
     data_ = std::make_unique<debug_info::ObjectDebugData>(std::move(*data));
-    lookup_ = std::make_unique<debug_info::SourceLookup>(data_->sections);
+    link_base_ = data_->link_base;
+    const debug_info::DebugSections* sections = &data_->sections;
+    if (sections->info.empty() && open) {
+        std::optional<debug_info::SeparateDebugFile> found =
+            debug_info::find_separate_debug_file(*data_, path, open, debug_info::kSystemDebugRoot);
+        if (!found)
+            return;
+        debug_file_ = std::make_unique<debug_info::SeparateDebugFile>(std::move(*found));
+        sections = &debug_file_->data.sections;
+    }
+    if (sections->info.empty())
+        return;
+    split_units_ = std::make_unique<debug_info::SplitUnits>(std::move(path), std::move(open));
+    lookup_ = std::make_unique<debug_info::SourceLookup>(*sections, split_units_.get());
 }
 
 ModulePositions::~ModulePositions() = default;

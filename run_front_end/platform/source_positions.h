@@ -3,25 +3,34 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "file_opener.h"
 #include "platform.h"
 
 namespace run_front_end::debug_info {
 class SourceLookup;
 struct ObjectDebugData;
+struct SeparateDebugFile;
+class SplitUnits;
 }  // namespace run_front_end::debug_info
 
 namespace run_front_end::platform {
 
 // The source positions of one loaded executable file (the program or a library), from the
-// DWARF data in its file. Both back ends make one per file the first time a frame of that
-// file needs it, and keep it.
+// DWARF data in its file or in the files it leads to: a separate debug file (by build-id
+// or .gnu_debuglink) when it has none of its own, and the split units of -gsplit-dwarf (a
+// .dwp package beside it, .dwo files). Both back ends make one per file the
+// first time a frame of that file needs it, and keep it.
 class ModulePositions {
   public:
-    // `file` is the whole file's bytes, which must outlive this object. A file without
-    // debug data (stripped, or of no known kind) gives no positions.
-    explicit ModulePositions(std::span<const std::uint8_t> file);
+    // `file` is the whole file's bytes, which must outlive this object; `path` is where it
+    // was loaded from, and `open` opens the other files its debug data leads to. A file
+    // without debug data that can be found (stripped, or of no known kind) gives no
+    // positions.
+    ModulePositions(std::span<const std::uint8_t> file, std::string path,
+                    debug_info::FileOpener open);
     ~ModulePositions();
     ModulePositions(const ModulePositions&) = delete;
     ModulePositions& operator=(const ModulePositions&) = delete;
@@ -37,8 +46,9 @@ class ModulePositions {
                        std::uint64_t link_address);
 
   private:
-    // The sections the lookup reads (inflated ones among them): made before it, ended after.
     std::unique_ptr<debug_info::ObjectDebugData> data_;
+    std::unique_ptr<debug_info::SeparateDebugFile> debug_file_;
+    std::unique_ptr<debug_info::SplitUnits> split_units_;
     std::unique_ptr<debug_info::SourceLookup> lookup_;
     std::uint64_t link_base_ = 0;
 };

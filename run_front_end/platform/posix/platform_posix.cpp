@@ -362,14 +362,15 @@ LoadedFiles& loaded_files() {
     return *files;
 }
 
-// The file's bytes, mapped for good; empty when it cannot be.
+// The file's bytes, mapped for good; empty when it cannot be. Only a regular file is
+// mapped, and opening never waits (a FIFO in a debug file's place).
 std::span<const std::uint8_t> map_whole_file(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return {};
     struct stat status {};
     void* mapping = MAP_FAILED;
-    if (fstat(descriptor, &status) == 0 && status.st_size > 0) {
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         mapping = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE,
                        descriptor, 0);
     }
@@ -377,6 +378,35 @@ std::span<const std::uint8_t> map_whole_file(const std::string& path) {
     if (mapping == MAP_FAILED)
         return {};
     return {static_cast<const std::uint8_t*>(mapping), static_cast<std::size_t>(status.st_size)};
+}
+
+// A file that the debug data of a loaded file leads to, mapped while it is used.
+class MappedDebugFile final : public debug_info::OpenedFile {
+  public:
+    explicit MappedDebugFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    ~MappedDebugFile() override { munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size()); }
+    debug_info::Bytes bytes() const override { return bytes_; }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+std::unique_ptr<debug_info::OpenedFile> open_debug_file(const std::string& path) {
+    const std::span<const std::uint8_t> bytes = map_whole_file(path);
+    if (bytes.empty())
+        return nullptr;
+    return std::make_unique<MappedDebugFile>(bytes);
+}
+
+// The path a loaded file's debug files are found from: the program's own path in place of
+// /proc/self/exe, whose folder holds nothing of it.
+std::string real_path(const std::string& path) {
+    char* const resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string result(resolved);
+    free(resolved);
+    return result;
 }
 
 // Where a frame's code was loaded from.
@@ -486,7 +516,8 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
         }
         auto& positions = files.files[modules[i].path].positions;
         if (!positions)
-            positions = std::make_unique<ModulePositions>(map_whole_file(modules[i].path));
+            positions = std::make_unique<ModulePositions>(
+                map_whole_file(modules[i].path), real_path(modules[i].path), &open_debug_file);
         const std::uint64_t link_address = frames[i].address - 1 - modules[i].bias;
         positions->append_frames(positioned, std::move(frames[i]), link_address);
     }

@@ -402,8 +402,8 @@ LoadedModules& loaded_modules() {
     return *modules;
 }
 
-// The bytes of the module's file, mapped for good; empty when they cannot be.
-std::span<const std::uint8_t> map_module_file(HMODULE module) {
+// The path of the module's file; empty when it cannot be had.
+std::wstring module_path(HMODULE module) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -412,21 +412,29 @@ std::span<const std::uint8_t> map_module_file(HMODULE module) {
             return {};
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         if (path.size() >= 32768)
             return {};
         path.resize(path.size() * 2);
     }
+}
+
+// The bytes of a file, mapped until unmapped; empty when they cannot be. Only a disk file
+// is mapped, so that opening never waits on a pipe in a debug file's place.
+std::span<const std::uint8_t> map_file(const std::wstring& path) {
+    if (path.empty())
+        return {};
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     LARGE_INTEGER size{};
-    const HANDLE mapping = GetFileSizeEx(file, &size) && size.QuadPart > 0
-                               ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)
-                               : nullptr;
+    const HANDLE mapping =
+        GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0
+            ? CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)
+            : nullptr;
     CloseHandle(file);
     if (mapping == nullptr)
         return {};
@@ -435,6 +443,31 @@ std::span<const std::uint8_t> map_module_file(HMODULE module) {
     if (view == nullptr)
         return {};
     return {static_cast<const std::uint8_t*>(view), static_cast<std::size_t>(size.QuadPart)};
+}
+
+// A file that the debug data of a module leads to, mapped while it is used.
+class MappedDebugFile final : public debug_info::OpenedFile {
+  public:
+    explicit MappedDebugFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    ~MappedDebugFile() override { UnmapViewOfFile(bytes_.data()); }
+    debug_info::Bytes bytes() const override { return bytes_; }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+std::unique_ptr<debug_info::OpenedFile> open_debug_file(const std::string& path) {
+    const std::span<const std::uint8_t> bytes = map_file(to_utf16(path));
+    if (bytes.empty())
+        return nullptr;
+    return std::make_unique<MappedDebugFile>(bytes);
+}
+
+// The source positions of a module: its file's bytes are mapped for good.
+std::unique_ptr<ModulePositions> module_positions(HMODULE module) {
+    const std::wstring path = module_path(module);
+    return std::make_unique<ModulePositions>(
+        map_file(path), to_utf8(path.data(), path.size(), true).value_or(""), &open_debug_file);
 }
 
 // Fills in the routine that holds the frame's return address, and says in which module.
@@ -493,7 +526,7 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
         std::lock_guard<std::mutex> guard(modules.lock);
         auto& positions = modules.modules[module].positions;
         if (!positions)
-            positions = std::make_unique<ModulePositions>(map_module_file(module));
+            positions = module_positions(module);
         const std::uint64_t link_address =
             frame.address - 1 - reinterpret_cast<std::uintptr_t>(module) + positions->link_base();
         positions->append_frames(frames, std::move(frame), link_address);
