@@ -3,7 +3,9 @@
 // The test runtime: what a test's thread carries (its test, its capture buffer), and the
 // failure reports, stack traces and thread hand-over that stop and describe a failing test.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "run_front_end/failure_stop.h"
@@ -11,13 +13,17 @@
 namespace run_front_end {
 
 // Writes the report of `stop` on the calling thread: into its capture buffer when it has
-// one, else to standard error.
-void report_failure(const FailureStop& stop);
+// one, else to standard error. Its stack trace, if one is shown, is that of the return
+// addresses `thrown_at` recorded where an exception was thrown, when given, else the
+// calling thread's.
+using Addresses = std::span<const std::uintptr_t>;
+void report_failure(const FailureStop& stop, Addresses thrown_at = {});
 
 // Writes the report of an exception other than a failure stop that left the function of a
 // thread working for a test (its worker, or a thread the test started), with the text it
-// carries, if any. The exception does not say where it was thrown: the test's place stands
-// for the location.
+// carries, if any. Called in the handler of the exception. The exception does not say where it
+// was thrown: the test's place stands for the location; the trace, when one is shown, is that
+// of its throw when that was recorded.
 void report_escaped_exception(const std::optional<std::string>& text);
 
 // Writes the report of a stop that cannot be caught and ends the process by the fast-fail

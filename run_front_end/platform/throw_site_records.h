@@ -1,0 +1,29 @@
+#pragma once
+
+// The stacks at which C++ exceptions were thrown, kept per thread for the report of an
+// exception that escapes a test: only raw return addresses, tied to the thrown object. The
+// platform's interception of the C++ runtime's throw (posix/, windows/) fills them.
+
+#include <atomic>
+#include <cstddef>
+
+namespace run_front_end::platform::detail {
+
+// Enough for a trimmed trace (which looks at 101 frames) and most complete ones.
+inline constexpr std::size_t kThrowSiteFrames = 128;
+
+struct ThrowSite {
+    const void* object = nullptr;  // the thrown object; null while the slot is unused or filled
+    const void* type = nullptr;    // its std::type_info
+    std::size_t count = 0;
+    void* addresses[kThrowSiteFrames] = {};
+};
+
+// Whether throws record their stack: read with one relaxed load on every throw.
+extern std::atomic<bool> g_throw_sites_wanted;
+
+// The slot the calling thread's next throw fills: the oldest of a few, so that an exception
+// thrown and caught while another one unwinds (inside a destructor) leaves the other's record.
+ThrowSite& next_throw_site();
+
+}  // namespace run_front_end::platform::detail
