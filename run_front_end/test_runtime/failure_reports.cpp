@@ -87,7 +87,7 @@ void note_failure_of_started_thread(const FailureStop& stop) {
     }
 }
 
-void write_report_holding_lock(const FailureStop& stop, Addresses thrown_at);
+void write_report_holding_lock(const FailureStop& stop);
 
 // The routines of this unit that stand between a failed check and its stack trace.
 std::span<const std::uintptr_t> reporting_routines() {
@@ -106,7 +106,7 @@ std::span<const std::uintptr_t> reporting_routines() {
 }
 
 // Writes the report of `stop` on the calling thread, which holds the report lock.
-void write_report_holding_lock(const FailureStop& stop, Addresses thrown_at) {
+void write_report_holding_lock(const FailureStop& stop) {
     this_thread::writing_report() = true;
     // A stop that cannot be caught comes from the runtime's own checks and carries no trace;
     // one raised while another stop unwinds this thread's stack gets the complete trace.
@@ -124,14 +124,14 @@ void write_report_holding_lock(const FailureStop& stop, Addresses thrown_at) {
                               "=1` environment variable to display a backtrace\n");
         }
     } else {
-        destination.write(render_stack_trace(*mode, reporting_routines(), thrown_at));
+        destination.write(render_stack_trace(*mode, reporting_routines()));
     }
     this_thread::writing_report() = false;
 }
 
 }  // namespace
 
-void report_failure(const FailureStop& stop, Addresses thrown_at) {
+void report_failure(const FailureStop& stop) {
     if (this_thread::writing_report()) {
         // A stop while this thread writes a report: no second report, end the process.
         std::string text = "panicked at " + stop.location.to_text() + ":\n" + stop.message +
@@ -141,7 +141,7 @@ void report_failure(const FailureStop& stop, Addresses thrown_at) {
     }
     {
         std::lock_guard<std::mutex> guard(g_report_lock);
-        write_report_holding_lock(stop, thrown_at);
+        write_report_holding_lock(stop);
     }
     note_failure_of_started_thread(stop);
 }
@@ -151,7 +151,7 @@ void report_escaped_exception(const std::optional<std::string>& text) {
     stop.message = text ? *text : std::string(kNonTextMessage);
     stop.location =
         this_thread::test_location().value_or(SourceLocation::from(SourcePlace::current()));
-    report_failure(stop, platform::handled_exception_throw_site());
+    report_failure_at_throw_site(stop);
 }
 
 void abort_on_uncatchable_failure(const FailureStop& stop) {
@@ -172,7 +172,7 @@ void abort_on_uncatchable_failure(const FailureStop& stop) {
         flush_captured_output_to_stdout();
     }
     write_pending_report();  // the first failure's, in waiting on a thread without capture
-    write_report_holding_lock(stop, {});
+    write_report_holding_lock(stop);
     write_pending_report();
     (void)console::write(platform::StandardStream::Error,
                          "thread caused non-unwinding panic. aborting.\n");
@@ -257,6 +257,12 @@ void report_failure_and_go_on(std::string message, const SourceLocation& locatio
 
 void report_failure_and_go_on(std::string message, SourcePlace where) {
     report_failure_and_go_on(std::move(message), SourceLocation::from(where));
+}
+
+void report_failure_at_throw_site(const FailureStop& stop) {
+    const std::vector<std::uintptr_t> thrown_at = platform::handled_exception_throw_site();
+    const ThrowSiteTraces traces(thrown_at);
+    report_failure(stop);
 }
 
 }  // namespace run_front_end

@@ -3,9 +3,7 @@
 // The test runtime: what a test's thread carries (its test, its capture buffer), and the
 // failure reports, stack traces and thread hand-over that stop and describe a failing test.
 
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "run_front_end/failure_stop.h"
@@ -13,11 +11,12 @@
 namespace run_front_end {
 
 // Writes the report of `stop` on the calling thread: into its capture buffer when it has
-// one, else to standard error. Its stack trace, if one is shown, is that of the return
-// addresses `thrown_at` recorded where an exception was thrown, when given, else the
-// calling thread's.
-using Addresses = std::span<const std::uintptr_t>;
-void report_failure(const FailureStop& stop, Addresses thrown_at = {});
+// one, else to standard error.
+void report_failure(const FailureStop& stop);
+
+// The same, in the handler of an exception: its stack trace, if one is shown, is that of the
+// exception's throw when that was recorded (platform::handled_exception_throw_site).
+void report_failure_at_throw_site(const FailureStop& stop);
 
 // Writes the report of an exception other than a failure stop that left the function of a
 // thread working for a test (its worker, or a thread the test started), with the text it

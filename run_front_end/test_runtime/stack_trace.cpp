@@ -17,13 +17,17 @@ namespace {
 constexpr int kModeUnread = -1;
 std::atomic<int> g_mode{kModeUnread};
 
+// The throw whose trace the calling thread's report shows (ThrowSiteTraces); empty: none.
+thread_local std::span<const std::uintptr_t> t_thrown_at;
+
 // Routines that run between a failed check and the capture of the stack: the stack
 // capture, the trace, the report, the stop, and the check helpers that call the stop.
-constexpr std::array<std::string_view, 19> kFailureRoutines = {
+constexpr std::array<std::string_view, 20> kFailureRoutines = {
     "run_front_end::platform::capture_stack",
     "run_front_end::render_stack_trace",
     "run_front_end::innermost_test_position",
     "run_front_end::report_failure",
+    "run_front_end::report_failure_at_throw_site",
     "run_front_end::report_escaped_exception",
     "run_front_end::report_escaped_thread_exception",
     "run_front_end::raise_failure",
@@ -149,7 +153,7 @@ bool is_body_of(const platform::StackFrame& frame, const platform::StackFrame& e
 
 bool is_thread_start(const platform::StackFrame& frame) {
     const std::string_view path = routine_path(frame.symbol);
-    if (path.starts_with(kThreadStateRun) && path.ends_with("::_M_run"))
+    if (path.starts_with(kThreadStateRun) && path.find(">::_M_run") != std::string_view::npos)
         return true;
     return std::any_of(kThreadStartRoutines.begin(), kThreadStartRoutines.end(),
                        [&](std::string_view routine) { return names(path, routine); });
@@ -400,11 +404,19 @@ std::optional<SourceLocation> innermost_test_position(
     return first_shown_position(platform::capture_stack(kTrimmedTraceFrames), failure_routines);
 }
 
+ThrowSiteTraces::ThrowSiteTraces(std::span<const std::uintptr_t> thrown_at)
+    : previous_(t_thrown_at) {
+    t_thrown_at = thrown_at;
+}
+
+ThrowSiteTraces::~ThrowSiteTraces() {
+    t_thrown_at = previous_;
+}
+
 std::string render_stack_trace(StackTraceMode mode,
-                               std::span<const std::uintptr_t> reporting_routines,
-                               std::span<const std::uintptr_t> thrown_at) {
-    if (!thrown_at.empty()) {
-        return format_throw_site_trace(platform::describe_stack(thrown_at), mode,
+                               std::span<const std::uintptr_t> reporting_routines) {
+    if (!t_thrown_at.empty()) {
+        return format_throw_site_trace(platform::describe_stack(t_thrown_at), mode,
                                        platform::throw_site_routines());
     }
     // The routines between a failed check and this one, for frames without names.

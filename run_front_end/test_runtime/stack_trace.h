@@ -35,12 +35,25 @@ inline constexpr std::size_t kCompleteTraceFrames = 1024;
 // The calling thread's stack as report text: "stack backtrace:", the frame lines and, when
 // trimmed, the closing note. `mode` is Trimmed or Complete. `reporting_routines` are the
 // start addresses of the caller's routines between the failure and this call, which a
-// trimmed trace leaves out also when their frames have no names. When `thrown_at` holds the
-// return addresses recorded at the throw of an exception (platform::handled_exception_throw_site),
-// the trace is that of the throw instead (format_throw_site_trace).
+// trimmed trace leaves out also when their frames have no names. While a ThrowSiteTraces
+// with recorded addresses lives on the calling thread, the trace is that of those addresses
+// instead (format_throw_site_trace).
 std::string render_stack_trace(StackTraceMode mode,
-                               std::span<const std::uintptr_t> reporting_routines = {},
-                               std::span<const std::uintptr_t> thrown_at = {});
+                               std::span<const std::uintptr_t> reporting_routines = {});
+
+// While it lives, the calling thread's traces are those of the throw whose return addresses
+// `thrown_at` holds (innermost first, as platform::handled_exception_throw_site gives them);
+// none makes no difference. `thrown_at` must outlive it.
+class ThrowSiteTraces {
+  public:
+    explicit ThrowSiteTraces(std::span<const std::uintptr_t> thrown_at);
+    ~ThrowSiteTraces();
+    ThrowSiteTraces(const ThrowSiteTraces&) = delete;
+    ThrowSiteTraces& operator=(const ThrowSiteTraces&) = delete;
+
+  private:
+    std::span<const std::uintptr_t> previous_;
+};
 
 // Where the calling thread's stack is in test code: the source position of the first frame
 // of the program's own code that a trimmed trace would show and that has one (with the

@@ -29,9 +29,10 @@ using Throw = void (*)(void*, void*, void (*)(void*));
 }  // namespace run_front_end::platform
 
 // What --wrap makes of the original name: in a static link the C++ runtime's definition;
-// weak, so that a program linked without the wrap still links.
-extern "C" [[noreturn]] void __real___cxa_throw(void*, void*, void (*)(void*))
-    __attribute__((weak));
+// weak, so that a program linked without the wrap still links. Declared as returning, like
+// the interceptions below, so that they can pass the throw on by a tail call: the unwinding
+// then finds no frame of theirs to pass, and a throw costs what it cost without them.
+extern "C" void __real___cxa_throw(void*, void*, void (*)(void*)) __attribute__((weak));
 // The C++ runtime's rethrow comes from the same object of the static runtime as its throw:
 // referring to it makes a static link take that object, whose strong throw then takes the
 // place of the weak one below, which could not call on to anything there.
@@ -48,11 +49,11 @@ Throw look_up_next_throw() {
     return &__real___cxa_throw;
 }
 
-[[noreturn]] void throw_through_next(void* object, void* type, void (*destroy)(void*)) {
+Throw next_throw() {
     static const Throw next = look_up_next_throw();
-    if (next != nullptr)
-        next(object, type, destroy);
-    __builtin_trap();
+    if (next == nullptr)
+        __builtin_trap();
+    return next;
 }
 
 // Its own frame is the first of the record; kept out of line so that it has one.
@@ -72,23 +73,20 @@ void note_throw(void* object, void* type) {
 }  // namespace
 }  // namespace run_front_end::platform
 
-extern "C" __attribute__((noreturn, weak)) void __cxa_throw(void* object, void* type,
-                                                            void (*destroy)(void*)) {
+extern "C" void __wrap___cxa_throw(void* object, void* type, void (*destroy)(void*)) {
     run_front_end::platform::note_throw(object, type);
-    run_front_end::platform::throw_through_next(object, type, destroy);
+    run_front_end::platform::next_throw()(object, type, destroy);
 }
 
-extern "C" [[noreturn]] void __wrap___cxa_throw(void* object, void* type, void (*destroy)(void*)) {
-    run_front_end::platform::note_throw(object, type);
-    run_front_end::platform::throw_through_next(object, type, destroy);
-}
+// The same routine under the runtime's name.
+extern "C" void __cxa_throw(void* object, void* type, void (*destroy)(void*))
+    __attribute__((weak, alias("__wrap___cxa_throw")));
 
 namespace run_front_end::platform {
 
 std::span<const std::uintptr_t> throw_site_routines() {
     static const std::uintptr_t routines[] = {
         reinterpret_cast<std::uintptr_t>(&record_throw_site),
-        reinterpret_cast<std::uintptr_t>(&__cxa_throw),
         reinterpret_cast<std::uintptr_t>(&__wrap___cxa_throw),
     };
     return routines;

@@ -13,7 +13,10 @@
 #include "throw_site_records.h"
 #include "windows_api.h"
 
-extern "C" [[noreturn]] void __real___cxa_throw(void*, void*, void (*)(void*));
+// Declared as returning, like the wrap below, so that the wrap passes the throw on by a tail
+// call: the unwinding then finds no frame of it to pass, and a throw costs what it cost
+// without it.
+extern "C" void __real___cxa_throw(void*, void*, void (*)(void*));
 
 namespace run_front_end::platform {
 namespace {
@@ -30,7 +33,7 @@ namespace {
 }  // namespace
 }  // namespace run_front_end::platform
 
-extern "C" [[noreturn]] void __wrap___cxa_throw(void* object, void* type, void (*destroy)(void*)) {
+extern "C" void __wrap___cxa_throw(void* object, void* type, void (*destroy)(void*)) {
     if (run_front_end::platform::detail::g_throw_sites_wanted.load(std::memory_order_relaxed))
         run_front_end::platform::record_throw_site(object, type);
     __real___cxa_throw(object, type, destroy);
