@@ -68,7 +68,7 @@ enum class TraceKind { Failure, Throw };
 // The routines that start every thread, of the C++ runtime, the thread libraries and the
 // system, around any thread's own routine: never test code, so a trimmed trace never shows
 // them.
-constexpr std::array<std::string_view, 13> kThreadStartRoutines = {
+constexpr std::array<std::string_view, 14> kThreadStartRoutines = {
     "execute_native_thread_routine",
     "start_thread",
     "clone",
@@ -78,6 +78,7 @@ constexpr std::array<std::string_view, 13> kThreadStartRoutines = {
     "__clone_internal",
     "pthread_create_wrapper",
     "_threadstartex",
+    "_beginthreadex_trampoline",
     "thread_start",
     "BaseThreadInitThunk",
     "RtlUserThreadStart",

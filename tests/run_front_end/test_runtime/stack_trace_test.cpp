@@ -378,7 +378,7 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
                       "(*)()> > >::_M_run()"),
                 named("execute_native_thread_routine"), named("start_thread"), named("clone3"),
                 named("(anonymous namespace)::watch_cards()"), named("pthread_create_wrapper"),
-                named("_threadstartex"), named("BaseThreadInitThunk"),
+                named("_beginthreadex_trampoline"), named("BaseThreadInitThunk"),
                 named("RtlUserThreadStart")}}),
          "   0: (anonymous namespace)::poll_cards()\n"
          "      [... omitted 4 frames ...]\n"
