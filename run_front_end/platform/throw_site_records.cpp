@@ -9,7 +9,7 @@
 namespace run_front_end::platform {
 namespace detail {
 
-std::atomic<bool> g_throw_sites_wanted{false};
+std::atomic<std::uint32_t> g_throw_site_recording{0};
 
 namespace {
 
@@ -36,7 +36,17 @@ ThrowSite& next_throw_site() {
 }  // namespace detail
 
 void set_throw_site_recording(bool on) {
-    detail::g_throw_sites_wanted.store(on, std::memory_order_relaxed);
+    static std::atomic<std::uint32_t> last_recording{0};
+    if (!on) {
+        detail::g_throw_site_recording.store(0, std::memory_order_relaxed);
+        return;
+    }
+    // A recording in progress goes on; else a new one starts, never numbered 0.
+    std::uint32_t off = 0;
+    std::uint32_t next = last_recording.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (next == 0)
+        next = last_recording.fetch_add(1, std::memory_order_relaxed) + 1;
+    detail::g_throw_site_recording.compare_exchange_strong(off, next, std::memory_order_relaxed);
 }
 
 std::vector<std::uintptr_t> handled_exception_throw_site() {
@@ -50,8 +60,16 @@ std::vector<std::uintptr_t> handled_exception_throw_site() {
     const void* object = nullptr;
     std::memcpy(&object, static_cast<const void*>(&current), sizeof object);
     const void* type = current.__cxa_exception_type();
-    for (const detail::ThrowSite& site : detail::t_throw_sites.slots) {
-        if (site.object == object && site.type == type) {
+    // While one recording lasts every throw is recorded: the newest record of the object is
+    // that of its throw, older ones are of exceptions that were there before it.
+    const std::uint32_t recording = detail::g_throw_site_recording.load(std::memory_order_relaxed);
+    if (recording == 0)
+        return {};
+    const detail::ThreadThrowSites& sites = detail::t_throw_sites;
+    for (std::size_t age = 1; age <= detail::kThrowSiteSlots; ++age) {
+        const detail::ThrowSite& site =
+            sites.slots[(sites.next + detail::kThrowSiteSlots - age) % detail::kThrowSiteSlots];
+        if (site.object == object && site.type == type && site.recording == recording) {
             std::vector<std::uintptr_t> addresses;
             addresses.reserve(site.count);
             for (std::size_t i = 0; i < site.count; ++i)

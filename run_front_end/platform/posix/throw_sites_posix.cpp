@@ -57,17 +57,19 @@ Throw next_throw() {
 }
 
 // Its own frame is the first of the record; kept out of line so that it has one.
-[[gnu::noinline]] void record_throw_site(void* object, void* type) {
+[[gnu::noinline]] void record_throw_site(void* object, void* type, std::uint32_t recording) {
     detail::ThrowSite& site = detail::next_throw_site();
     const int count = backtrace(site.addresses, static_cast<int>(detail::kThrowSiteFrames));
     site.count = count > 0 ? static_cast<std::size_t>(count) : 0;
     site.type = type;
+    site.recording = recording;
     site.object = object;
 }
 
 void note_throw(void* object, void* type) {
-    if (detail::g_throw_sites_wanted.load(std::memory_order_relaxed))
-        record_throw_site(object, type);
+    if (const std::uint32_t recording =
+            detail::g_throw_site_recording.load(std::memory_order_relaxed))
+        record_throw_site(object, type, recording);
 }
 
 }  // namespace

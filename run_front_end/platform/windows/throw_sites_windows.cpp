@@ -22,11 +22,12 @@ namespace run_front_end::platform {
 namespace {
 
 // Its own frame is the first of the record; kept out of line so that it has one.
-[[gnu::noinline]] void record_throw_site(void* object, void* type) {
+[[gnu::noinline]] void record_throw_site(void* object, void* type, std::uint32_t recording) {
     detail::ThrowSite& site = detail::next_throw_site();
     site.count = RtlCaptureStackBackTrace(0, static_cast<DWORD>(detail::kThrowSiteFrames),
                                           site.addresses, nullptr);
     site.type = type;
+    site.recording = recording;
     site.object = object;
 }
 
@@ -34,8 +35,9 @@ namespace {
 }  // namespace run_front_end::platform
 
 extern "C" void __wrap___cxa_throw(void* object, void* type, void (*destroy)(void*)) {
-    if (run_front_end::platform::detail::g_throw_sites_wanted.load(std::memory_order_relaxed))
-        run_front_end::platform::record_throw_site(object, type);
+    if (const std::uint32_t recording =
+            run_front_end::platform::detail::g_throw_site_recording.load(std::memory_order_relaxed))
+        run_front_end::platform::record_throw_site(object, type, recording);
     __real___cxa_throw(object, type, destroy);
 }
 

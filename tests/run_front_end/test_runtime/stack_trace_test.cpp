@@ -430,9 +430,11 @@ TEST(StackTraceFormat, ThrowSiteTraceStartsWhereTheTestsCodeThrew) {
                kWorker}),
          "   0: std::__throw_out_of_range_fmt(char const*, ...)\n"
          "   1: std::vector<int, std::allocator<int> >::at(unsigned long) const\n"
-         "             at /usr/include/c++/12/bits/stl_vector.h:1194:16\n"
-         "   2: (anonymous namespace)::scoped_refresh()\n"
          "             at " +
+             reported("/usr/include/c++/12/bits/stl_vector.h") +
+             ":1194:16\n"
+             "   2: (anonymous namespace)::scoped_refresh()\n"
+             "             at " +
              reported("tests/suite.cpp") + ":9:30\n"},
         {"the wrap of the runtime's throw and a sanitizer's interception are the throw too",
          join({{starting_at(0x1000), named("__wrap___cxa_throw"),
