@@ -45,9 +45,10 @@ endforeach()
 if(WIN32)
     set(pc_static_options "")
     set(pc_system_options "-lshell32 -pthread -static -static-libgcc -static-libstdc++ \
--Wl,--wrap=pthread_create -Wl,--wrap=exit")
+-Wl,--wrap=pthread_create -Wl,--wrap=exit -Wl,--wrap=__cxa_throw")
 else()
-    set(pc_system_options "-pthread -ldl -rdynamic -Wl,--wrap=exit -Wl,--wrap=quick_exit")
+    set(pc_system_options "-pthread -ldl -rdynamic -Wl,--wrap=exit -Wl,--wrap=quick_exit \
+-Wl,--wrap=__cxa_throw")
     # What a static link needs besides (pkg-config --static --libs run_front_end).
     set(pc_static_options "-Wl,--undefined=__pthread_create -Wl,--undefined=__new_quick_exit -Wl,--undefined=__execvpe")
 endif()

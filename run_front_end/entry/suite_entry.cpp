@@ -22,6 +22,7 @@
 #include "run_control.h"
 #include "run_front_end/test_output.h"
 #include "selection.h"
+#include "stack_trace.h"
 #include "terminal_colour.h"
 #include "test_registry.h"
 #include "thread_inheritance.h"
@@ -68,6 +69,7 @@ void start_process() {
     platform::initialise_process();
     record_main_thread();
     install_uncatchable_failure_handler();
+    record_throw_sites_while_traces_may_show();
     install_output_capture();
     install_thread_inheritance();
     install_process_fault_handling();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -156,6 +157,22 @@ struct StackFrame {
     bool in_program = false;   // code of the program itself, not of a library it loaded
 };
 std::vector<StackFrame> capture_stack(std::size_t max_frames);
+
+// The frames of return addresses taken earlier in this process (innermost first), described
+// as capture_stack describes its own.
+std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses);
+
+// Throw sites. While recording is on, every throw of a C++ exception through the C++ runtime
+// (the program's own, the standard library's) keeps the return addresses of the throwing
+// thread's stack, with no names looked up; off, a throw costs one relaxed load more.
+void set_throw_site_recording(bool on);
+// Inside a handler: the return addresses recorded where the exception being handled was
+// thrown, innermost first, the first ones those of the recording (throw_site_routines).
+// Empty when none was recorded for it: recording was off, it was thrown on another thread or
+// raised again from an exception pointer.
+std::vector<std::uintptr_t> handled_exception_throw_site();
+// The start addresses of the routines that record a throw site, which sit on top of it.
+std::span<const std::uintptr_t> throw_site_routines();
 
 // Faults that end the process: a crash (a bad memory access, an illegal instruction, a
 // division by zero, a stack overflow) or an abort.

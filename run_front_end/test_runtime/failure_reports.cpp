@@ -151,7 +151,7 @@ void report_escaped_exception(const std::optional<std::string>& text) {
     stop.message = text ? *text : std::string(kNonTextMessage);
     stop.location =
         this_thread::test_location().value_or(SourceLocation::from(SourcePlace::current()));
-    report_failure(stop);
+    report_failure_at_throw_site(stop);
 }
 
 void abort_on_uncatchable_failure(const FailureStop& stop) {
@@ -257,6 +257,12 @@ void report_failure_and_go_on(std::string message, const SourceLocation& locatio
 
 void report_failure_and_go_on(std::string message, SourcePlace where) {
     report_failure_and_go_on(std::move(message), SourceLocation::from(where));
+}
+
+void report_failure_at_throw_site(const FailureStop& stop) {
+    const std::vector<std::uintptr_t> thrown_at = platform::handled_exception_throw_site();
+    const ThrowSiteTraces traces(thrown_at);
+    report_failure(stop);
 }
 
 }  // namespace run_front_end

@@ -14,10 +14,15 @@ namespace run_front_end {
 // one, else to standard error.
 void report_failure(const FailureStop& stop);
 
+// The same, in the handler of an exception: its stack trace, if one is shown, is that of the
+// exception's throw when that was recorded (platform::handled_exception_throw_site).
+void report_failure_at_throw_site(const FailureStop& stop);
+
 // Writes the report of an exception other than a failure stop that left the function of a
 // thread working for a test (its worker, or a thread the test started), with the text it
-// carries, if any. The exception does not say where it was thrown: the test's place stands
-// for the location.
+// carries, if any. Called in the handler of the exception. The exception does not say where it
+// was thrown: the test's place stands for the location; the trace, when one is shown, is that
+// of its throw when that was recorded.
 void report_escaped_exception(const std::optional<std::string>& text);
 
 // Writes the report of a stop that cannot be caught and ends the process by the fast-fail

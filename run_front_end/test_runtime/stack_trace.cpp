@@ -17,13 +17,17 @@ namespace {
 constexpr int kModeUnread = -1;
 std::atomic<int> g_mode{kModeUnread};
 
+// The throw whose trace the calling thread's report shows (ThrowSiteTraces); empty: none.
+thread_local std::span<const std::uintptr_t> t_thrown_at;
+
 // Routines that run between a failed check and the capture of the stack: the stack
 // capture, the trace, the report, the stop, and the check helpers that call the stop.
-constexpr std::array<std::string_view, 19> kFailureRoutines = {
+constexpr std::array<std::string_view, 20> kFailureRoutines = {
     "run_front_end::platform::capture_stack",
     "run_front_end::render_stack_trace",
     "run_front_end::innermost_test_position",
     "run_front_end::report_failure",
+    "run_front_end::report_failure_at_throw_site",
     "run_front_end::report_escaped_exception",
     "run_front_end::report_escaped_thread_exception",
     "run_front_end::raise_failure",
@@ -56,6 +60,32 @@ constexpr std::string_view kThreadStart =
 constexpr std::string_view kFrontEndNamespace = "run_front_end::";
 
 enum class FrameRole { FailureRoutine, TestEntry, ThreadStart, FrontEnd, Other };
+
+// What a trace is of: the place of a failure, or the throw of an exception, whose innermost
+// frames are the C++ runtime's throw and its recording.
+enum class TraceKind { Failure, Throw };
+
+// The routines that start every thread, of the C++ runtime, the thread libraries and the
+// system, around any thread's own routine: never test code, so a trimmed trace never shows
+// them.
+constexpr std::array<std::string_view, 14> kThreadStartRoutines = {
+    "execute_native_thread_routine",
+    "start_thread",
+    "clone",
+    "clone3",
+    "__clone",
+    "__clone3",
+    "__clone_internal",
+    "pthread_create_wrapper",
+    "_threadstartex",
+    "_beginthreadex_trampoline",
+    "thread_start",
+    "BaseThreadInitThunk",
+    "RtlUserThreadStart",
+    "_RtlUserThreadStart",
+};
+// The standard library's thread state, whose run routine calls the thread's routine.
+constexpr std::string_view kThreadStateRun = "std::thread::_State_impl<";
 
 bool opens(char c) {
     return c == '<' || c == '(' || c == '[' || c == '{';
@@ -122,13 +152,29 @@ bool is_body_of(const platform::StackFrame& frame, const platform::StackFrame& e
     return !body.empty() && names(routine_path(frame.symbol), body);
 }
 
+bool is_thread_start(const platform::StackFrame& frame) {
+    const std::string_view path = routine_path(frame.symbol);
+    if (path.starts_with(kThreadStateRun) && path.find(">::_M_run") != std::string_view::npos)
+        return true;
+    return std::any_of(kThreadStartRoutines.begin(), kThreadStartRoutines.end(),
+                       [&](std::string_view routine) { return names(path, routine); });
+}
+
+// The C++ runtime's throw, as the trace of a throw sees it: the program's interception of it,
+// and a sanitizer's.
+bool is_runtime_throw(std::string_view path) {
+    return path.ends_with("__cxa_throw");
+}
+
 FrameRole role_of(const platform::StackFrame& frame,
-                  std::span<const std::uintptr_t> failure_routines) {
+                  std::span<const std::uintptr_t> failure_routines, TraceKind kind) {
     if (frame.routine != 0 && std::find(failure_routines.begin(), failure_routines.end(),
                                         frame.routine) != failure_routines.end()) {
         return FrameRole::FailureRoutine;
     }
     const std::string_view path = routine_path(frame.symbol);
+    if (kind == TraceKind::Throw && is_runtime_throw(path))
+        return FrameRole::FailureRoutine;
     for (const std::string_view routine : kFailureRoutines) {
         if (names(path, routine))
             return FrameRole::FailureRoutine;
@@ -159,12 +205,13 @@ bool is_entry(FrameRole role) {
 
 // Which of `frames` a trimmed trace shows (see format_stack_trace).
 std::vector<bool> trimmed_selection(const std::vector<platform::StackFrame>& frames,
-                                    std::span<const std::uintptr_t> failure_routines) {
+                                    std::span<const std::uintptr_t> failure_routines,
+                                    TraceKind kind) {
     const std::size_t count = std::min(frames.size(), kTrimmedTraceFrames);
     std::vector<FrameRole> roles;
     roles.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        roles.push_back(role_of(frames[i], failure_routines));
+        roles.push_back(role_of(frames[i], failure_routines, kind));
 
     const std::size_t entry = static_cast<std::size_t>(
         std::find_if(roles.begin(), roles.end(), is_entry) - roles.begin());
@@ -176,28 +223,21 @@ std::vector<bool> trimmed_selection(const std::vector<platform::StackFrame>& fra
     std::vector<bool> shown(count, false);
     if (entry == count) {
         // No test entry: nothing tells test code from the front end's, so only the failure
-        // routines go.
-        std::fill(shown.begin() + static_cast<std::ptrdiff_t>(first), shown.end(), true);
+        // routines and the threads' start go.
+        for (std::size_t i = first; i < count; ++i)
+            shown[i] = !is_thread_start(frames[i]);
         return shown;
     }
     for (std::size_t i = first; i < entry; ++i)
-        shown[i] = roles[i] != FrameRole::FrontEnd;
+        shown[i] = roles[i] != FrameRole::FrontEnd && !is_thread_start(frames[i]);
     if (roles[entry] == FrameRole::ThreadStart) {
         // Nothing below the thread's own routine: the run of thread-start frames next to
-        // the entry goes.
+        // the entry goes. When that leaves nothing (the routine's frames gone by a tail call,
+        // or folded into the thread start without debug data to tell them apart), the trace
+        // shows nothing rather than the machinery.
         std::size_t routine = entry;
         while (routine > first && starts_threads(frames[routine - 1]))
             shown[--routine] = false;
-        // When that leaves nothing, the routine was folded into the thread start, whose
-        // innermost named frame then holds its code and stays.
-        if (routine == first) {
-            for (std::size_t i = first; i < entry; ++i) {
-                if (!frames[i].symbol.empty() && roles[i] != FrameRole::FrontEnd) {
-                    shown[i] = true;
-                    break;
-                }
-            }
-        }
         return shown;
     }
     // A runner whose body has no frame of its own runs the body's code itself.
@@ -275,23 +315,41 @@ StackTraceMode stack_trace_mode() {
         g_mode.compare_exchange_strong(
             expected, static_cast<int>(stack_trace_mode_for(value ? &*value : nullptr)));
         mode = g_mode.load();
+        platform::set_throw_site_recording(static_cast<StackTraceMode>(mode) !=
+                                           StackTraceMode::Off);
     }
     return static_cast<StackTraceMode>(mode);
 }
 
 void set_stack_trace_mode(StackTraceMode mode) {
     g_mode.store(static_cast<int>(mode));
+    platform::set_throw_site_recording(mode != StackTraceMode::Off);
 }
 
-std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, StackTraceMode mode,
-                               std::span<const std::uintptr_t> failure_routines) {
+void record_throw_sites_while_traces_may_show() {
+    const int mode = g_mode.load();
+    if (mode != kModeUnread) {
+        platform::set_throw_site_recording(static_cast<StackTraceMode>(mode) !=
+                                           StackTraceMode::Off);
+        return;
+    }
+    // A look at the variable that leaves the mode unread: the first report still reads it.
+    const std::optional<std::string> value = platform::environment_variable(env_names::kBacktrace);
+    platform::set_throw_site_recording(stack_trace_mode_for(value ? &*value : nullptr) !=
+                                       StackTraceMode::Off);
+}
+
+namespace {
+
+std::string format_trace(const std::vector<platform::StackFrame>& frames, StackTraceMode mode,
+                         std::span<const std::uintptr_t> failure_routines, TraceKind kind) {
     std::string text = "stack backtrace:\n";
     if (mode == StackTraceMode::Complete) {
         for (std::size_t i = 0; i < frames.size(); ++i)
             append_frame(text, i, frames[i], true);
         return text;
     }
-    const std::vector<bool> shown = trimmed_selection(frames, failure_routines);
+    const std::vector<bool> shown = trimmed_selection(frames, failure_routines, kind);
     std::size_t number = 0;
     std::size_t left_out = 0;  // frames left out since the last shown one
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -310,16 +368,29 @@ std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, 
     return text;
 }
 
+}  // namespace
+
+std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, StackTraceMode mode,
+                               std::span<const std::uintptr_t> failure_routines) {
+    return format_trace(frames, mode, failure_routines, TraceKind::Failure);
+}
+
+std::string format_throw_site_trace(const std::vector<platform::StackFrame>& frames,
+                                    StackTraceMode mode,
+                                    std::span<const std::uintptr_t> throw_routines) {
+    return format_trace(frames, mode, throw_routines, TraceKind::Throw);
+}
+
 std::optional<SourceLocation> first_shown_position(
     const std::vector<platform::StackFrame>& frames,
     std::span<const std::uintptr_t> failure_routines) {
-    const std::vector<bool> shown = trimmed_selection(frames, failure_routines);
+    const std::vector<bool> shown = trimmed_selection(frames, failure_routines, TraceKind::Failure);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         // Test code is the program's own (not a library's, which may have debug data too,
         // as Wine's have). A stack too deep for its test entry to be seen shows the front
         // end's frames too, which are never the test's place.
         if (shown[i] && frames[i].in_program && !frames[i].file.empty() &&
-            role_of(frames[i], failure_routines) == FrameRole::Other)
+            role_of(frames[i], failure_routines, TraceKind::Failure) == FrameRole::Other)
             return SourceLocation{report_path(frames[i].file), frames[i].line, frames[i].column};
     }
     return std::nullopt;
@@ -334,8 +405,21 @@ std::optional<SourceLocation> innermost_test_position(
     return first_shown_position(platform::capture_stack(kTrimmedTraceFrames), failure_routines);
 }
 
+ThrowSiteTraces::ThrowSiteTraces(std::span<const std::uintptr_t> thrown_at)
+    : previous_(t_thrown_at) {
+    t_thrown_at = thrown_at;
+}
+
+ThrowSiteTraces::~ThrowSiteTraces() {
+    t_thrown_at = previous_;
+}
+
 std::string render_stack_trace(StackTraceMode mode,
                                std::span<const std::uintptr_t> reporting_routines) {
+    if (!t_thrown_at.empty()) {
+        return format_throw_site_trace(platform::describe_stack(t_thrown_at), mode,
+                                       platform::throw_site_routines());
+    }
     // The routines between a failed check and this one, for frames without names.
     std::vector<std::uintptr_t> failure_routines = {address_of(&platform::capture_stack),
                                                     address_of(&render_stack_trace)};

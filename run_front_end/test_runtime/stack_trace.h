@@ -19,6 +19,11 @@ enum class StackTraceMode { Off, Trimmed, Complete };
 StackTraceMode stack_trace_mode();
 void set_stack_trace_mode(StackTraceMode mode);
 
+// Makes throws record where they happen (platform::set_throw_site_recording) while a report
+// may show a trace: by the mode once read, until then by what the variable says now, without
+// reading the mode. Called at the run's start.
+void record_throw_sites_while_traces_may_show();
+
 // The mode a value of the backtrace variable selects (nothing = absent).
 StackTraceMode stack_trace_mode_for(const std::string* value);
 
@@ -30,9 +35,25 @@ inline constexpr std::size_t kCompleteTraceFrames = 1024;
 // The calling thread's stack as report text: "stack backtrace:", the frame lines and, when
 // trimmed, the closing note. `mode` is Trimmed or Complete. `reporting_routines` are the
 // start addresses of the caller's routines between the failure and this call, which a
-// trimmed trace leaves out also when their frames have no names.
+// trimmed trace leaves out also when their frames have no names. While a ThrowSiteTraces
+// with recorded addresses lives on the calling thread, the trace is that of those addresses
+// instead (format_throw_site_trace).
 std::string render_stack_trace(StackTraceMode mode,
                                std::span<const std::uintptr_t> reporting_routines = {});
+
+// While it lives, the calling thread's traces are those of the throw whose return addresses
+// `thrown_at` holds (innermost first, as platform::handled_exception_throw_site gives them);
+// none makes no difference. `thrown_at` must outlive it.
+class ThrowSiteTraces {
+  public:
+    explicit ThrowSiteTraces(std::span<const std::uintptr_t> thrown_at);
+    ~ThrowSiteTraces();
+    ThrowSiteTraces(const ThrowSiteTraces&) = delete;
+    ThrowSiteTraces& operator=(const ThrowSiteTraces&) = delete;
+
+  private:
+    std::span<const std::uintptr_t> previous_;
+};
 
 // Where the calling thread's stack is in test code: the source position of the first frame
 // of the program's own code that a trimmed trace would show and that has one (with the
@@ -66,12 +87,26 @@ std::optional<SourceLocation> first_shown_position(
 //   - for a thread a test started, also the thread-start frames inside its entry (the
 //     standard library's, the C library's, the system's, nameless ones), so that the
 //     thread's own routine is the outermost frame shown;
+//     When those are all the frames inside the entry (the routine's own left by a tail call),
+//     the trace shows none;
 //   - in between, frames of routines of the front end's namespace (a front-end routine that
-//     calls back into test code), each run of them shown as an omitted-frames line.
+//     calls back into test code), each run of them shown as an omitted-frames line;
+//   - anywhere, the frames of the routines that start every thread (the C++ runtime's, the
+//     thread library's, the system's: execute_native_thread_routine, start_thread,
+//     BaseThreadInitThunk, ...), which are never test code.
 // A stack without a recognisable test entry (a failure of the main thread, or a report
-// written after the test's body was left) keeps everything outside the failure routines.
+// written after the test's body was left) keeps everything else outside the failure routines.
 // Shown frames are numbered from 0.
 std::string format_stack_trace(const std::vector<platform::StackFrame>& frames, StackTraceMode mode,
                                std::span<const std::uintptr_t> failure_routines = {});
+
+// The text of the trace of an exception's throw: as format_stack_trace, where the failure
+// routines are the C++ runtime's throw (any routine whose name ends in "__cxa_throw": the
+// program's interception of it, a sanitizer's) and `throw_routines`, the recording's own.
+// So a throw inside a library's code (std::vector::at) starts at the library's frame that
+// the test's code called.
+std::string format_throw_site_trace(const std::vector<platform::StackFrame>& frames,
+                                    StackTraceMode mode,
+                                    std::span<const std::uintptr_t> throw_routines = {});
 
 }  // namespace run_front_end

@@ -484,23 +484,25 @@ FrameModule look_up_routine(StackFrame& frame) {
 
 }  // namespace
 
-std::vector<StackFrame> capture_stack(std::size_t max_frames) {
-    std::vector<void*> addresses(max_frames);
-    const int count = backtrace(addresses.data(), static_cast<int>(addresses.size()));
+namespace {
+
+// The frames of `addresses`, without those before the one of the routine that starts at
+// `skip_through` (when one is): what a sanitizer's stand-in for backtrace adds inside it.
+std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addresses,
+                                           std::uintptr_t skip_through) {
     std::vector<StackFrame> frames;
     std::vector<FrameModule> modules;
-    for (int i = 0; i < count; ++i) {
+    for (const std::uintptr_t address : addresses) {
         StackFrame frame;
-        frame.address = reinterpret_cast<std::uintptr_t>(addresses[static_cast<std::size_t>(i)]);
+        frame.address = address;
         if (frame.address == 0)
             break;
         modules.push_back(look_up_routine(frame));
         frame.in_program = modules.back().path == "/proc/self/exe";
         frames.push_back(std::move(frame));
     }
-    // A sanitizer's stand-in for backtrace adds frames of its own inside this routine's.
-    const auto own = std::find_if(frames.begin(), frames.end(), [](const StackFrame& frame) {
-        return frame.routine == reinterpret_cast<std::uintptr_t>(&capture_stack);
+    const auto own = std::find_if(frames.begin(), frames.end(), [&](const StackFrame& frame) {
+        return skip_through != 0 && frame.routine == skip_through;
     });
     const auto first = static_cast<std::size_t>(own == frames.end() ? 0 : own - frames.begin());
 
@@ -522,6 +524,22 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
         positions->append_frames(positioned, std::move(frames[i]), link_address);
     }
     return positioned;
+}
+
+}  // namespace
+
+std::vector<StackFrame> capture_stack(std::size_t max_frames) {
+    std::vector<void*> raw(max_frames);
+    const int count = backtrace(raw.data(), static_cast<int>(raw.size()));
+    std::vector<std::uintptr_t> addresses;
+    addresses.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(raw[static_cast<std::size_t>(i)]));
+    return describe_addresses(addresses, reinterpret_cast<std::uintptr_t>(&capture_stack));
+}
+
+std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses) {
+    return describe_addresses(addresses, 0);
 }
 
 void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {

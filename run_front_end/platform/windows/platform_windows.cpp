@@ -505,15 +505,12 @@ HMODULE look_up_routine(StackFrame& frame) {
 
 }  // namespace
 
-std::vector<StackFrame> capture_stack(std::size_t max_frames) {
-    std::vector<void*> addresses(std::min<std::size_t>(max_frames, 0xFFFF));
-    const USHORT count = RtlCaptureStackBackTrace(0, static_cast<DWORD>(addresses.size()),
-                                                  addresses.data(), nullptr);
+std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses) {
     std::vector<StackFrame> frames;
     LoadedModules& modules = loaded_modules();
-    for (USHORT i = 0; i < count; ++i) {
+    for (const std::uintptr_t address : addresses) {
         StackFrame frame;
-        frame.address = reinterpret_cast<std::uintptr_t>(addresses[i]);
+        frame.address = address;
         if (frame.address == 0)
             break;  // past the thread's first routine
         const HMODULE module = look_up_routine(frame);
@@ -532,6 +529,17 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
         positions->append_frames(frames, std::move(frame), link_address);
     }
     return frames;
+}
+
+std::vector<StackFrame> capture_stack(std::size_t max_frames) {
+    std::vector<void*> raw(std::min<std::size_t>(max_frames, 0xFFFF));
+    const USHORT count =
+        RtlCaptureStackBackTrace(0, static_cast<DWORD>(raw.size()), raw.data(), nullptr);
+    std::vector<std::uintptr_t> addresses;
+    addresses.reserve(count);
+    for (USHORT i = 0; i < count; ++i)
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(raw[i]));
+    return describe_stack(addresses);
 }
 
 void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,32 @@ using run_front_end::platform::StackFrame;
     std::vector<StackFrame> frames = run_front_end::platform::capture_stack(8);
     frames.shrink_to_fit();  // keeps the capture from being this routine's last call
     return frames;
+}
+
+volatile bool g_refresh_fails = true;
+
+// Throws from a routine of its own, so the throw site is known.
+[[gnu::noinline]] int refresh_or_throw(int card) {
+    if (g_refresh_fails)
+        throw std::runtime_error("refresh failed");
+    return card;
+}
+
+// The trimmed text of the throw site of the exception that `body` lets escape, or of none.
+template <typename Body>
+std::string throw_site_text_of(Body body) {
+    try {
+        body();
+    } catch (...) {
+        const std::vector<std::uintptr_t> site =
+            run_front_end::platform::handled_exception_throw_site();
+        if (site.empty())
+            return "none";
+        return run_front_end::format_throw_site_trace(
+            run_front_end::platform::describe_stack(site), StackTraceMode::Trimmed,
+            run_front_end::platform::throw_site_routines());
+    }
+    return "nothing thrown";
 }
 
 [[gnu::noinline]] std::string trace_from_here(StackTraceMode mode) {
@@ -247,7 +274,8 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
                       "> > >::_M_run()"),
                 named("")}}),
          "   0: (anonymous namespace)::worker_fails()::{lambda()#1}::operator()() const\n"},
-        {"a thread a test starts, with its routine folded into the thread start",
+        {"a thread a test starts, with its routine folded into the thread start: the thread "
+         "start's machinery is not shown in its place",
          join({kFailurePath,
                {named("std::_Function_handler<void (), (anonymous "
                       "namespace)::worker_fails()::{lambda()#1}>::_M_invoke(std::_Any_data "
@@ -256,8 +284,7 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
                       "run_front_end::TestThread::TestThread(std::function<void ()>)::{lambda()#1}"
                       "> > >::_M_run()"),
                 named(""), named("")}}),
-         "   0: std::_Function_handler<void (), (anonymous "
-         "namespace)::worker_fails()::{lambda()#1}>::_M_invoke(std::_Any_data const&)\n"},
+         ""},
         {"no test entry (the main thread): everything outside the failure routines stays",
          join({kFailurePath,
                {named("run_front_end::read_thread_count(run_front_end::Environment const&)"),
@@ -338,11 +365,24 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
                 named("execute_native_thread_routine"), kThreadStart, named("")}}),
          "   0: (anonymous namespace)::async_fails()::{lambda()#1}::operator()() const\n"
          "   1: (anonymous namespace)::check_all(int)\n"},
-        {"a started thread's routine folded into the standard library's thread start",
+        {"a started thread's routine folded into the standard library's thread start, or "
+         "left by a tail call: nothing is shown",
          join({kFailurePath,
                {named(""), named("std::thread::_State_impl<...>::_M_run()"),
                 named("execute_native_thread_routine"), kThreadStart, named("")}}),
-         "   0: std::thread::_State_impl<...>::_M_run()\n"},
+         ""},
+        {"no test entry: the threads' start is never shown, of any system",
+         join({kFailurePath,
+               {named("(anonymous namespace)::poll_cards()"),
+                named("std::thread::_State_impl<std::thread::_Invoker<std::tuple<void "
+                      "(*)()> > >::_M_run()"),
+                named("execute_native_thread_routine"), named("start_thread"), named("clone3"),
+                named("(anonymous namespace)::watch_cards()"), named("pthread_create_wrapper"),
+                named("_beginthreadex_trampoline"), named("BaseThreadInitThunk"),
+                named("RtlUserThreadStart")}}),
+         "   0: (anonymous namespace)::poll_cards()\n"
+         "      [... omitted 4 frames ...]\n"
+         "   1: (anonymous namespace)::watch_cards()\n"},
         {"an exception that left a worker's test: no test frame is left on the stack",
          join({{named("run_front_end::report_escaped_exception(std::optional<std::__cxx11::"
                       "basic_string<char, std::char_traits<char>, std::allocator<char> > > "
@@ -365,6 +405,75 @@ TEST(StackTraceFormat, TrimmedLeavesOutTheFrontEndsOwnFrames) {
         EXPECT_EQ(format_stack_trace(c.frames, StackTraceMode::Trimmed, c.failure_routines),
                   "stack backtrace:\n" + c.shown + std::string(kTrimmedNote));
     }
+}
+
+TEST(StackTraceFormat, ThrowSiteTraceStartsWhereTheTestsCodeThrew) {
+    // The recording's own routine starts at 0x1000; the C++ runtime's throw is named.
+    const std::vector<StackFrame> recording = {starting_at(0x1000), named("__cxa_throw")};
+    const TrimCase cases[] = {
+        {"thrown two frames below the test's function",
+         join({recording,
+               {named("(anonymous namespace)::fetch_card(int)"),
+                named("(anonymous namespace)::refresh_card(int)"),
+                named("(anonymous namespace)::scoped_refresh()"), named(kRunner)},
+               kWorker}),
+         "   0: (anonymous namespace)::fetch_card(int)\n"
+         "   1: (anonymous namespace)::refresh_card(int)\n"
+         "   2: (anonymous namespace)::scoped_refresh()\n"},
+        {"thrown inside the standard library: from the library's frame the test called",
+         join({recording,
+               {named("std::__throw_out_of_range_fmt(char const*, ...)"),
+                inlined("std::vector<int, std::allocator<int> >::at(unsigned long) const",
+                        "/usr/include/c++/12/bits/stl_vector.h", 1194, 16),
+                placed("(anonymous namespace)::scoped_refresh()", "tests/suite.cpp", 9, 30),
+                named(kRunner)},
+               kWorker}),
+         "   0: std::__throw_out_of_range_fmt(char const*, ...)\n"
+         "   1: std::vector<int, std::allocator<int> >::at(unsigned long) const\n"
+         "             at " +
+             reported("/usr/include/c++/12/bits/stl_vector.h") +
+             ":1194:16\n"
+             "   2: (anonymous namespace)::scoped_refresh()\n"
+             "             at " +
+             reported("tests/suite.cpp") + ":9:30\n"},
+        {"the wrap of the runtime's throw and a sanitizer's interception are the throw too",
+         join({{starting_at(0x1000), named("__wrap___cxa_throw"),
+                named("___interceptor___cxa_throw"),
+                named("(anonymous namespace)::scoped_refresh()"), named(kRunner)},
+               kWorker}),
+         "   0: (anonymous namespace)::scoped_refresh()\n"},
+        {"thrown in a thread the test started: down to the thread's own routine",
+         join({recording,
+               {named("(anonymous namespace)::fetch_card(int)"),
+                inlined("(anonymous namespace)::refresh_all::{lambda}::operator()",
+                        "tests/suite.cpp", 14, 40),
+                named("std::thread::_State_impl<std::thread::_Invoker<std::tuple<(anonymous "
+                      "namespace)::refresh_all()::{lambda()#1}> > >::_M_run()"),
+                named("execute_native_thread_routine"), kThreadStart, named("start_thread"),
+                named("clone3")}}),
+         "   0: (anonymous namespace)::fetch_card(int)\n"
+         "   1: (anonymous namespace)::refresh_all::{lambda}::operator()\n"
+         "             at " +
+             reported("tests/suite.cpp") + ":14:40\n"},
+    };
+    for (const TrimCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(format_throw_site_trace(c.frames, StackTraceMode::Trimmed, {{0x1000}}),
+                  "stack backtrace:\n" + c.shown + std::string(kTrimmedNote));
+    }
+    // A failure's trace is no throw's: a check that fails while an exception unwinds keeps
+    // the frames of the throw that lie between it and the test.
+    const std::vector<StackFrame> unwinding =
+        join({kFailurePath,
+              {named("(anonymous namespace)::Guard::~Guard()"), named("__cxa_throw"),
+               named("(anonymous namespace)::scoped_refresh()"), named(kRunner)},
+              kWorker});
+    EXPECT_EQ(format_stack_trace(unwinding, StackTraceMode::Trimmed),
+              "stack backtrace:\n"
+              "   0: (anonymous namespace)::Guard::~Guard()\n"
+              "   1: __cxa_throw\n"
+              "   2: (anonymous namespace)::scoped_refresh()\n" +
+                  std::string(kTrimmedNote));
 }
 
 TEST(StackTraceFormat, TrimmedExaminesAtMost101Frames) {
@@ -485,6 +594,34 @@ TEST(StackTraceCapture, TrimmedTraceStartsAtTheCaller) {
         << text;
     EXPECT_NE(text.find("(run_front_end::StackTraceMode)\n"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with(kTrimmedNote));
+}
+
+TEST(StackTraceCapture, ThrowSiteIsThatOfTheHandledExceptionsThrow) {
+    constexpr std::string_view kThrower =
+        "stack backtrace:\n   0: (anonymous namespace)::refresh_or_throw";
+    platform::set_throw_site_recording(true);
+    EXPECT_TRUE(throw_site_text_of([] { return refresh_or_throw(1); }).starts_with(kThrower));
+    // Thrown again: still where it was first thrown.
+    EXPECT_TRUE(throw_site_text_of([] {
+                    try {
+                        refresh_or_throw(1);
+                    } catch (...) {
+                        throw;
+                    }
+                }).starts_with(kThrower));
+    // Caught and another thrown: where the other was.
+    const std::string replaced = throw_site_text_of([] {
+        try {
+            refresh_or_throw(1);
+        } catch (const std::runtime_error&) {
+            throw std::logic_error("no fallback");
+        }
+    });
+    EXPECT_EQ(replaced.find("refresh_or_throw"), std::string::npos) << replaced;
+    EXPECT_TRUE(replaced.starts_with("stack backtrace:\n   0: ")) << replaced;
+    platform::set_throw_site_recording(false);
+    EXPECT_EQ(throw_site_text_of([] { return refresh_or_throw(1); }), "none");
+    platform::set_throw_site_recording(stack_trace_mode() != StackTraceMode::Off);
 }
 
 TEST(StackTraceCapture, CompleteTraceShowsTheCaptureItself) {
