@@ -75,15 +75,15 @@ class Builder:
         libraries = ["-Wl,--start-group", *(str(Path(library).resolve())
                                              for library in arguments.libraries),
                      "-Wl,--end-group"]
+        # The front end's own link options (its wraps among them), as the build gives them.
+        libraries += arguments.link_options.split()
         if self.windows:
-            self.link_flags = [*libraries, "-static", "-static-libgcc", "-static-libstdc++",
-                               "-Wl,--wrap=pthread_create", "-Wl,--wrap=exit", "-lshell32"]
+            self.link_flags = [*libraries, "-lshell32"]
             self.objcopy = "x86_64-w64-mingw32-objcopy"
             self.suffix = ".exe"
         else:
             # Without position-independent code the addresses in a trace are addr2line's.
-            self.link_flags = [*libraries, "-no-pie", "-rdynamic", "-Wl,--wrap=exit",
-                               "-Wl,--wrap=quick_exit", "-pthread", "-ldl"]
+            self.link_flags = [*libraries, "-no-pie", "-pthread", "-ldl"]
             self.objcopy = "objcopy"
             self.suffix = ""
 
@@ -205,6 +205,8 @@ def main() -> int:
     parser.add_argument("--compiler", required=True)
     parser.add_argument("--include", required=True)
     parser.add_argument("--windows", action="store_true")
+    parser.add_argument("--link-options", default="",
+                        help="the front end's link options, separated by spaces")
     parser.add_argument("libraries", nargs="+")
     arguments = parser.parse_args()
     emulator = ["wine"] if arguments.windows else []
