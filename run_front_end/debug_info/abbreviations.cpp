@@ -8,6 +8,8 @@ namespace run_front_end::debug_info {
 
 AbbreviationTable::AbbreviationTable(Bytes abbrev_section, std::uint64_t offset) {
     ByteReader reader(abbrev_section, offset);
+    // Where each abbreviation's attributes start in attributes_, until the list is whole.
+    std::vector<std::size_t> first_attribute;
     while (reader.ok() && !reader.at_end()) {
         Abbreviation abbreviation;
         abbreviation.code = reader.uleb();
@@ -15,6 +17,7 @@ AbbreviationTable::AbbreviationTable(Bytes abbrev_section, std::uint64_t offset)
             break;
         abbreviation.tag = reader.uleb();
         abbreviation.has_children = reader.u8() != 0;
+        const std::size_t first = attributes_.size();
         for (;;) {
             AttributeForm attribute;
             attribute.name = reader.uleb();
@@ -23,11 +26,22 @@ AbbreviationTable::AbbreviationTable(Bytes abbrev_section, std::uint64_t offset)
                 attribute.implicit_const = reader.sleb();
             if (!reader.ok() || (attribute.name == 0 && attribute.form == 0))
                 break;
-            abbreviation.attributes.push_back(attribute);
+            attributes_.push_back(attribute);
         }
-        if (!reader.ok())
+        if (!reader.ok()) {
+            attributes_.resize(first);
             break;
-        abbreviations_.push_back(std::move(abbreviation));
+        }
+        abbreviations_.push_back(abbreviation);
+        first_attribute.push_back(first);
+    }
+    attributes_.shrink_to_fit();
+    abbreviations_.shrink_to_fit();
+    for (std::size_t i = 0; i < abbreviations_.size(); ++i) {
+        const std::size_t end =
+            i + 1 < abbreviations_.size() ? first_attribute[i + 1] : attributes_.size();
+        abbreviations_[i].attributes = std::span<const AttributeForm>(attributes_)
+                                           .subspan(first_attribute[i], end - first_attribute[i]);
     }
     for (std::size_t i = 0; i < abbreviations_.size() && dense_; ++i)
         dense_ = abbreviations_[i].code == i + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "byte_reader.h"
@@ -20,7 +21,7 @@ struct Abbreviation {
     std::uint64_t code = 0;
     std::uint64_t tag = 0;
     bool has_children = false;
-    std::vector<AttributeForm> attributes;
+    std::span<const AttributeForm> attributes;  // in its table's list of every attribute
 };
 
 // The abbreviations of one table of .debug_abbrev, found by code.
@@ -31,8 +32,14 @@ class AbbreviationTable {
 
     const Abbreviation* find(std::uint64_t code) const;
 
+    AbbreviationTable(const AbbreviationTable&) = delete;
+    AbbreviationTable& operator=(const AbbreviationTable&) = delete;
+
   private:
     std::vector<Abbreviation> abbreviations_;  // by code
+    // The attributes of every abbreviation, one after another: one allocation for a table
+    // rather than one for each of its (often thousands of) abbreviations.
+    std::vector<AttributeForm> attributes_;
     bool dense_ = true;  // abbreviations_[i] has code i + 1, as compilers number them
 };
 

@@ -265,6 +265,9 @@ void LineTable::add_sequence(std::size_t first_row, std::uint64_t end) {
 }
 
 void LineTable::finish() {
+    // Kept for the process's life: without the room that growing left.
+    rows_.shrink_to_fit();
+    sequences_.shrink_to_fit();
     std::stable_sort(sequences_.begin(), sequences_.end(),
                      [](const Sequence& a, const Sequence& b) { return a.start < b.start; });
     std::uint64_t highest = 0;

@@ -63,6 +63,10 @@ SourceLookup::UnitData& SourceLookup::unit_data(const Unit& unit) {
             data->lines =
                 LineTable::read(line_sections_, line_strings_, *unit.stmt_list, unit.comp_dir);
         read_scopes(unit, *data);
+        // Kept for the process's life: without the room that growing left.
+        data->scopes.shrink_to_fit();
+        data->ranges.shrink_to_fit();
+        data->name_scopes.shrink_to_fit();
     }
     return *data;
 }
