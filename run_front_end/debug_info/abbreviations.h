@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,14 @@ class AbbreviationTable {
     AbbreviationTable(Bytes abbrev_section, std::uint64_t offset);
 
     const Abbreviation* find(std::uint64_t code) const;
+
+    // The abbreviation of `code` in the table at `offset`, read without reading the table
+    // whole: the ones before it are only passed over. Its attributes are kept in `storage`.
+    // For the one entry of a unit that is read before anything else of it, so that a file of
+    // many units does not hold every unit's table.
+    static std::optional<Abbreviation> read_one(Bytes abbrev_section, std::uint64_t offset,
+                                                std::uint64_t code,
+                                                std::vector<AttributeForm>& storage);
 
     AbbreviationTable(const AbbreviationTable&) = delete;
     AbbreviationTable& operator=(const AbbreviationTable&) = delete;

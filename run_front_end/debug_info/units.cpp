@@ -88,43 +88,55 @@ void Units::read_unit_entry(Unit& unit, const Unit* skeleton) {
     std::optional<FormValue> comp_dir;
     std::optional<FormValue> low_pc;
     std::optional<FormValue> dwo_name;
-    const bool read = read_entry(unit, reader, abbreviation,
-                                 [&](const AttributeForm& attribute, const FormValue& value) {
-                                     code.note(attribute, value);
-                                     switch (attribute.name) {
-                                         case dw::kAtStmtList:
-                                             unit.stmt_list = value.number;
-                                             break;
-                                         case dw::kAtCompDir:
-                                             comp_dir = value;
-                                             break;
-                                         case dw::kAtStrOffsetsBase:
-                                             unit.str_offsets_base = value.number;
-                                             break;
-                                         case dw::kAtAddrBase:
-                                         case dw::kAtGnuAddrBase:
-                                             unit.addr_base = value.number;
-                                             break;
-                                         case dw::kAtDwoName:
-                                         case dw::kAtGnuDwoName:
-                                             dwo_name = value;
-                                             break;
-                                         case dw::kAtGnuDwoId:
-                                             unit.dwo_id = value.number;
-                                             break;
-                                         case dw::kAtGnuRangesBase:
-                                             unit.split_ranges_base = value.number;
-                                             break;
-                                         case dw::kAtRnglistsBase:
-                                             unit.rnglists_base = value.number;
-                                             break;
-                                         case dw::kAtLowPc:
-                                             low_pc = value;
-                                             break;
-                                         default:
-                                             break;
-                                     }
-                                 });
+    // Only this entry's abbreviation is read here: the unit's whole table waits until an
+    // address in the unit is looked up, and most units never are.
+    std::optional<Abbreviation> unit_abbreviation;
+    std::vector<AttributeForm> unit_attributes;
+    const auto find = [&](std::uint64_t wanted) -> const Abbreviation* {
+        // A table that units share is read whole once, not passed over for each of them.
+        if (!first_reads_of_tables_.insert(unit.abbrev_offset).second)
+            return abbreviations(unit).find(wanted);
+        unit_abbreviation = AbbreviationTable::read_one(sections_.abbrev, unit.abbrev_offset,
+                                                        wanted, unit_attributes);
+        return unit_abbreviation ? &*unit_abbreviation : nullptr;
+    };
+    const bool read = read_entry_by(unit, reader, abbreviation, find,
+                                    [&](const AttributeForm& attribute, const FormValue& value) {
+                                        code.note(attribute, value);
+                                        switch (attribute.name) {
+                                            case dw::kAtStmtList:
+                                                unit.stmt_list = value.number;
+                                                break;
+                                            case dw::kAtCompDir:
+                                                comp_dir = value;
+                                                break;
+                                            case dw::kAtStrOffsetsBase:
+                                                unit.str_offsets_base = value.number;
+                                                break;
+                                            case dw::kAtAddrBase:
+                                            case dw::kAtGnuAddrBase:
+                                                unit.addr_base = value.number;
+                                                break;
+                                            case dw::kAtDwoName:
+                                            case dw::kAtGnuDwoName:
+                                                dwo_name = value;
+                                                break;
+                                            case dw::kAtGnuDwoId:
+                                                unit.dwo_id = value.number;
+                                                break;
+                                            case dw::kAtGnuRangesBase:
+                                                unit.split_ranges_base = value.number;
+                                                break;
+                                            case dw::kAtRnglistsBase:
+                                                unit.rnglists_base = value.number;
+                                                break;
+                                            case dw::kAtLowPc:
+                                                low_pc = value;
+                                                break;
+                                            default:
+                                                break;
+                                        }
+                                    });
     if (!read || abbreviation == nullptr ||
         (abbreviation->tag != dw::kTagCompileUnit && abbreviation->tag != dw::kTagPartialUnit &&
          abbreviation->tag != dw::kTagSkeletonUnit)) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -105,13 +106,22 @@ class Units {
     template <typename Visit>
     bool read_entry(const Unit& unit, ByteReader& reader, const Abbreviation*& abbreviation,
                     Visit&& visit) {
+        return read_entry_by(
+            unit, reader, abbreviation,
+            [&](std::uint64_t code) { return abbreviations(unit).find(code); }, visit);
+    }
+
+    // The same, with the abbreviation of a code found by `find(code)`.
+    template <typename Find, typename Visit>
+    bool read_entry_by(const Unit& unit, ByteReader& reader, const Abbreviation*& abbreviation,
+                       Find&& find, Visit&& visit) {
         const std::uint64_t code = reader.uleb();
         if (!reader.ok())
             return false;
         abbreviation = nullptr;
         if (code == 0)
             return true;
-        abbreviation = abbreviations(unit).find(code);
+        abbreviation = find(code);
         if (abbreviation == nullptr)
             return false;
         for (const AttributeForm& attribute : abbreviation->attributes) {
@@ -148,6 +158,8 @@ class Units {
     std::vector<Unit> units_;             // by offset
     std::vector<UnitRange> unit_ranges_;  // by start
     std::map<std::uint64_t, std::unique_ptr<AbbreviationTable>> abbreviations_;
+    // The tables that a unit entry has passed over while the units were indexed.
+    std::set<std::uint64_t> first_reads_of_tables_;
 };
 
 // The code ranges of an entry: DW_AT_low_pc with DW_AT_high_pc, or DW_AT_ranges.
