@@ -142,7 +142,7 @@ bool CodeTable::build(std::span<const std::uint8_t> lengths, unsigned root_bits,
             continue;
         const Entry link = entries_[codes[symbol] & (root_size - 1)];
         const std::uint32_t sub_size = std::uint32_t{1} << link.sub_bits;
-        for (std::uint32_t i = codes[symbol] >> root_bits; i < sub_size;
+        for (std::uint32_t i = std::uint32_t{codes[symbol]} >> root_bits; i < sub_size;
              i += std::uint32_t{1} << (length - root_bits)) {
             entries_[link.symbol + i] = {static_cast<std::uint16_t>(symbol),
                                          static_cast<std::uint8_t>(length), 0};
