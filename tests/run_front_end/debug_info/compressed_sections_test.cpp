@@ -14,13 +14,17 @@ namespace {
 
 using ByteList = std::vector<std::uint8_t>;
 
+// Byte `i` of `value`, little-endian; zero past its eight bytes (a wider field's padding).
+std::uint8_t byte_of(std::uint64_t value, std::size_t i) {
+    return i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;
+}
 void put(ByteList& out, std::uint64_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        out.push_back(byte_of(value, i));
 }
 void put_at(ByteList& out, std::size_t at, std::uint64_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
-        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        out[at + i] = byte_of(value, i);
 }
 void append(ByteList& out, const ByteList& bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
