@@ -16,7 +16,7 @@ using ByteList = std::vector<std::uint8_t>;
 
 // Byte `i` of `value`, little-endian; zero past its eight bytes (a wider field's padding).
 std::uint8_t byte_of(std::uint64_t value, std::size_t i) {
-    return i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;
+    return static_cast<std::uint8_t>(i < 8 ? value >> (8 * i) : 0);
 }
 void put(ByteList& out, std::uint64_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
