@@ -36,10 +36,10 @@ int trace_sink(int value) {
          at = trace.find("\n             at ", at + 1)) {
         ++positions;
     }
-    std::printf("first_trace_us %lld\npositions %zu\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::microseconds>(wall).count()),
-                positions);
+    std::printf(
+        "first_trace_us %lld\npositions %zu\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count()),
+        positions);
     for (const run_front_end::platform::StackFrame& frame :
          run_front_end::platform::capture_stack(64)) {
         if (frame.in_program && !frame.inlined)
