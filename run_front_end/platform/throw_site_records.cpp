@@ -49,6 +49,14 @@ void set_throw_site_recording(bool on) {
     detail::g_throw_site_recording.compare_exchange_strong(off, next, std::memory_order_relaxed);
 }
 
+std::span<const std::uintptr_t> throw_site_routines() {
+    static const std::uintptr_t routines[] = {
+        reinterpret_cast<std::uintptr_t>(&detail::record_throw_site),
+        reinterpret_cast<std::uintptr_t>(&__wrap___cxa_throw),
+    };
+    return routines;
+}
+
 std::vector<std::uintptr_t> handled_exception_throw_site() {
 #if defined(__GLIBCXX__)
     const std::exception_ptr current = std::current_exception();

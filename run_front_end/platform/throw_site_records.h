@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The interception of the C++ runtime's throw (posix/, windows/), which calls
+// record_throw_site while a recording is in progress.
+extern "C" void __wrap___cxa_throw(void* object, void* type, void (*destroy)(void*));
+
 namespace run_front_end::platform::detail {
 
 // Enough for a trimmed trace (which looks at 101 frames) and most complete ones.
@@ -30,5 +34,9 @@ extern std::atomic<std::uint32_t> g_throw_site_recording;
 // thrown and caught while another one unwinds (inside a destructor) leaves the other's record.
 // Its object is null until the record is complete.
 ThrowSite& next_throw_site();
+
+// Records the calling thread's stack in next_throw_site(), its own frame first: the
+// platform's stack capture, kept out of line so that it has that frame.
+void record_throw_site(void* object, void* type, std::uint32_t recording);
 
 }  // namespace run_front_end::platform::detail

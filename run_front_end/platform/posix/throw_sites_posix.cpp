@@ -56,20 +56,10 @@ Throw next_throw() {
     return next;
 }
 
-// Its own frame is the first of the record; kept out of line so that it has one.
-[[gnu::noinline]] void record_throw_site(void* object, void* type, std::uint32_t recording) {
-    detail::ThrowSite& site = detail::next_throw_site();
-    const int count = backtrace(site.addresses, static_cast<int>(detail::kThrowSiteFrames));
-    site.count = count > 0 ? static_cast<std::size_t>(count) : 0;
-    site.type = type;
-    site.recording = recording;
-    site.object = object;
-}
-
 void note_throw(void* object, void* type) {
     if (const std::uint32_t recording =
             detail::g_throw_site_recording.load(std::memory_order_relaxed))
-        record_throw_site(object, type, recording);
+        detail::record_throw_site(object, type, recording);
 }
 
 }  // namespace
@@ -84,14 +74,15 @@ extern "C" void __wrap___cxa_throw(void* object, void* type, void (*destroy)(voi
 extern "C" void __cxa_throw(void* object, void* type, void (*destroy)(void*))
     __attribute__((weak, alias("__wrap___cxa_throw")));
 
-namespace run_front_end::platform {
+namespace run_front_end::platform::detail {
 
-std::span<const std::uintptr_t> throw_site_routines() {
-    static const std::uintptr_t routines[] = {
-        reinterpret_cast<std::uintptr_t>(&record_throw_site),
-        reinterpret_cast<std::uintptr_t>(&__wrap___cxa_throw),
-    };
-    return routines;
+[[gnu::noinline]] void record_throw_site(void* object, void* type, std::uint32_t recording) {
+    ThrowSite& site = next_throw_site();
+    const int count = backtrace(site.addresses, static_cast<int>(kThrowSiteFrames));
+    site.count = count > 0 ? static_cast<std::size_t>(count) : 0;
+    site.type = type;
+    site.recording = recording;
+    site.object = object;
 }
 
-}  // namespace run_front_end::platform
+}  // namespace run_front_end::platform::detail

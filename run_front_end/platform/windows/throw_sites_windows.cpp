@@ -18,37 +18,22 @@
 // without it.
 extern "C" void __real___cxa_throw(void*, void*, void (*)(void*));
 
-namespace run_front_end::platform {
-namespace {
+namespace run_front_end::platform::detail {
 
-// Its own frame is the first of the record; kept out of line so that it has one.
 [[gnu::noinline]] void record_throw_site(void* object, void* type, std::uint32_t recording) {
-    detail::ThrowSite& site = detail::next_throw_site();
-    site.count = RtlCaptureStackBackTrace(0, static_cast<DWORD>(detail::kThrowSiteFrames),
-                                          site.addresses, nullptr);
+    ThrowSite& site = next_throw_site();
+    site.count = RtlCaptureStackBackTrace(0, static_cast<DWORD>(kThrowSiteFrames), site.addresses,
+                                          nullptr);
     site.type = type;
     site.recording = recording;
     site.object = object;
 }
 
-}  // namespace
-}  // namespace run_front_end::platform
+}  // namespace run_front_end::platform::detail
 
 extern "C" void __wrap___cxa_throw(void* object, void* type, void (*destroy)(void*)) {
     if (const std::uint32_t recording =
             run_front_end::platform::detail::g_throw_site_recording.load(std::memory_order_relaxed))
-        run_front_end::platform::record_throw_site(object, type, recording);
+        run_front_end::platform::detail::record_throw_site(object, type, recording);
     __real___cxa_throw(object, type, destroy);
 }
-
-namespace run_front_end::platform {
-
-std::span<const std::uintptr_t> throw_site_routines() {
-    static const std::uintptr_t routines[] = {
-        reinterpret_cast<std::uintptr_t>(&record_throw_site),
-        reinterpret_cast<std::uintptr_t>(&__wrap___cxa_throw),
-    };
-    return routines;
-}
-
-}  // namespace run_front_end::platform
