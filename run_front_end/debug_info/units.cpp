@@ -28,7 +28,6 @@ Units::Units(const DebugSections& sections, const Unit& skeleton)
     std::erase_if(units_, [&](const Unit& unit) {
         return !skeleton.dwo_id || unit.dwo_id != skeleton.dwo_id;
     });
-    unit_ranges_.clear();
 }
 
 void Units::read_units(const Unit* skeleton) {
@@ -69,8 +68,10 @@ void Units::read_units(const Unit* skeleton) {
         }
         units_.push_back(unit);
     }
+    // The tables that a unit entry has passed over so far.
+    std::set<std::uint64_t> tables_read;
     for (Unit& unit : units_)
-        read_unit_entry(unit, skeleton);
+        read_unit_entry(unit, skeleton, tables_read);
     std::stable_sort(
         unit_ranges_.begin(), unit_ranges_.end(),
         [](const UnitRange& a, const UnitRange& b) { return a.range.start < b.range.start; });
@@ -81,7 +82,8 @@ void Units::read_units(const Unit* skeleton) {
     }
 }
 
-void Units::read_unit_entry(Unit& unit, const Unit* skeleton) {
+void Units::read_unit_entry(Unit& unit, const Unit* skeleton,
+                            std::set<std::uint64_t>& tables_read) {
     ByteReader reader(sections_.info.first(static_cast<std::size_t>(unit.end)), unit.first_die);
     const Abbreviation* abbreviation = nullptr;
     CodeRanges code;
@@ -94,7 +96,7 @@ void Units::read_unit_entry(Unit& unit, const Unit* skeleton) {
     std::vector<AttributeForm> unit_attributes;
     const auto find = [&](std::uint64_t wanted) -> const Abbreviation* {
         // A table that units share is read whole once, not passed over for each of them.
-        if (!first_reads_of_tables_.insert(unit.abbrev_offset).second)
+        if (!tables_read.insert(unit.abbrev_offset).second)
             return abbreviations(unit).find(wanted);
         unit_abbreviation = AbbreviationTable::read_one(sections_.abbrev, unit.abbrev_offset,
                                                         wanted, unit_attributes);

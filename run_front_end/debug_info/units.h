@@ -151,15 +151,14 @@ class Units {
     };
 
     void read_units(const Unit* skeleton);
-    void read_unit_entry(Unit& unit, const Unit* skeleton);
+    // Reads the unit's own entry; a unit of a table in `tables_read` reads that table whole.
+    void read_unit_entry(Unit& unit, const Unit* skeleton, std::set<std::uint64_t>& tables_read);
 
     DebugSections sections_;
     StringSections strings_;
     std::vector<Unit> units_;             // by offset
     std::vector<UnitRange> unit_ranges_;  // by start
     std::map<std::uint64_t, std::unique_ptr<AbbreviationTable>> abbreviations_;
-    // The tables that a unit entry has passed over while the units were indexed.
-    std::set<std::uint64_t> first_reads_of_tables_;
 };
 
 // The code ranges of an entry: DW_AT_low_pc with DW_AT_high_pc, or DW_AT_ranges.
