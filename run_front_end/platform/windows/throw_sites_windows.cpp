@@ -22,8 +22,8 @@ namespace run_front_end::platform::detail {
 
 [[gnu::noinline]] void record_throw_site(void* object, void* type, std::uint32_t recording) {
     ThrowSite& site = next_throw_site();
-    site.count = RtlCaptureStackBackTrace(0, static_cast<DWORD>(kThrowSiteFrames), site.addresses,
-                                          nullptr);
+    site.count =
+        RtlCaptureStackBackTrace(0, static_cast<DWORD>(kThrowSiteFrames), site.addresses, nullptr);
     site.type = type;
     site.recording = recording;
     site.object = object;
