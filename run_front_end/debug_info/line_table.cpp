@@ -304,4 +304,13 @@ std::string_view LineTable::file_name(std::uint64_t file) const {
                                 : std::string_view();
 }
 
+std::size_t LineTable::memory_size() const {
+    std::size_t size = rows_.capacity() * sizeof(LineRow) +
+                       sequences_.capacity() * sizeof(Sequence) +
+                       files_.capacity() * sizeof(std::string);
+    for (const std::string& file : files_)
+        size += file.capacity();
+    return size;
+}
+
 }  // namespace run_front_end::debug_info

@@ -41,6 +41,9 @@ class LineTable {
 
     const std::vector<LineRow>& rows() const { return rows_; }
 
+    // The bytes this table holds beside its own object.
+    std::size_t memory_size() const;
+
   private:
     struct Sequence {
         std::uint64_t start = 0;

@@ -20,17 +20,18 @@ constexpr int kNameHops = 16;
 
 }  // namespace
 
-SourceLookup::SourceLookup(const DebugSections& sections, SplitUnits* split_units)
+SourceLookup::SourceLookup(const DebugSections& sections, SplitUnits* split_units,
+                           std::size_t unit_data_budget)
     : units_(sections),
       line_sections_(sections),
-      line_strings_{StringSection(sections.str), StringSection(sections.line_str)},
+      line_strings_(&units_.strings()),
+      unit_data_budget_(unit_data_budget),
       split_units_(split_units) {}
 
 SourceLookup::SourceLookup(const DebugSections& split, const Unit& skeleton,
-                           const DebugSections& executable)
-    : units_(split, skeleton),
-      line_sections_(executable),
-      line_strings_{StringSection(executable.str), StringSection(executable.line_str)} {}
+                           const DebugSections& executable,
+                           const StringSections& executable_strings)
+    : units_(split, skeleton), line_sections_(executable), line_strings_(&executable_strings) {}
 
 SourceLookup::~SourceLookup() = default;
 
@@ -49,7 +50,7 @@ SourceLookup* SourceLookup::split_lookup(const Unit& skeleton) {
     DebugSections sections = *split;
     sections.addr = units_.sections().addr;
     sections.ranges = units_.sections().ranges;
-    lookup.reset(new SourceLookup(sections, skeleton, units_.sections()));
+    lookup.reset(new SourceLookup(sections, skeleton, units_.sections(), units_.strings()));
     if (lookup->units_.all().empty())
         lookup.reset();
     return lookup.get();
@@ -61,14 +62,32 @@ SourceLookup::UnitData& SourceLookup::unit_data(const Unit& unit) {
         data = std::make_unique<UnitData>();
         if (unit.stmt_list)
             data->lines =
-                LineTable::read(line_sections_, line_strings_, *unit.stmt_list, unit.comp_dir);
+                LineTable::read(line_sections_, *line_strings_, *unit.stmt_list, unit.comp_dir);
         read_scopes(unit, *data);
-        // Kept for the process's life: without the room that growing left.
+        // Kept beyond this lookup: without the room that growing left.
         data->scopes.shrink_to_fit();
         data->ranges.shrink_to_fit();
         data->name_scopes.shrink_to_fit();
+        data->size = sizeof(UnitData) + (data->lines ? data->lines->memory_size() : 0) +
+                     data->scopes.capacity() * sizeof(Scope) +
+                     data->ranges.capacity() * sizeof(AddressRange) +
+                     data->name_scopes.capacity() * sizeof(NameScope);
+        unit_data_size_ += data->size;
     }
+    data->last_use = lookups_;
     return *data;
+}
+
+void SourceLookup::keep_unit_data_in_budget() {
+    while (unit_data_size_ > unit_data_budget_ && !unit_data_.empty()) {
+        auto oldest = unit_data_.begin();
+        for (auto at = unit_data_.begin(); at != unit_data_.end(); ++at) {
+            if (at->second->last_use < oldest->second->last_use)
+                oldest = at;
+        }
+        unit_data_size_ -= oldest->second->size;
+        unit_data_.erase(oldest);
+    }
 }
 
 void SourceLookup::read_scopes(const Unit& unit, UnitData& data) {
@@ -255,6 +274,8 @@ std::string SourceLookup::qualified_name(std::uint64_t entry, int depth) {
 }
 
 std::vector<SourceFrame> SourceLookup::frames_at(std::uint64_t address) {
+    keep_unit_data_in_budget();
+    ++lookups_;
     std::vector<SourceFrame> frames;
     for (const Unit* unit : units_.units_at(address)) {
         if (unit->skeleton) {

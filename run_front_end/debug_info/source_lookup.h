@@ -27,13 +27,20 @@ struct SourceFrame {
 
 // Source positions and inline chains of code addresses, from the DWARF sections of one
 // executable file. Units are indexed when it is made; a unit's line table and routine
-// scopes are read the first time an address in it is looked up, then kept. A skeleton
+// scopes are read the first time an address in it is looked up, then kept while they fit
+// in kUnitDataBudget with those of the units looked up more recently. A skeleton
 // unit's routines are read from its split unit, which `split_units` finds the first time
 // (without it, or when it is missing or of another build, the unit gives no positions).
 // Not safe for concurrent use: its owner serialises lookups.
 class SourceLookup {
   public:
-    explicit SourceLookup(const DebugSections& sections, SplitUnits* split_units = nullptr);
+    // What the units' data kept between lookups may take: enough for the units of the
+    // traces of a test suite, and a bound on what a trace through hundreds of large units
+    // keeps (one lookup may go past it while it reads).
+    static constexpr std::size_t kUnitDataBudget = std::size_t{4} << 20;
+
+    explicit SourceLookup(const DebugSections& sections, SplitUnits* split_units = nullptr,
+                          std::size_t unit_data_budget = kUnitDataBudget);
     ~SourceLookup();
 
     // The routines at `address` (an address as linked), innermost first: one frame for
@@ -68,18 +75,24 @@ class SourceLookup {
         std::vector<Scope> scopes;  // in entry order: an inner scope after its parent
         std::vector<AddressRange> ranges;
         std::vector<NameScope> name_scopes;  // by entry offset, as read
+        std::size_t size = 0;                // the bytes it holds
+        std::uint64_t last_use = 0;          // the lookup that used it last
     };
 
     // The lookup of a skeleton's split unit: `split` are its sections with the
     // executable's address and range sections beside them; its line table is read from
-    // the executable's sections.
-    SourceLookup(const DebugSections& split, const Unit& skeleton, const DebugSections& executable);
+    // the executable's sections, with the executable's lookup's strings.
+    SourceLookup(const DebugSections& split, const Unit& skeleton, const DebugSections& executable,
+                 const StringSections& executable_strings);
 
     // Appends the frames at `address` in `unit`; false when the unit does not place it.
     bool append_frames(const Unit& unit, std::uint64_t address, std::vector<SourceFrame>& frames);
     // The lookup of the split unit that completes `skeleton`; null when there is none.
     SourceLookup* split_lookup(const Unit& skeleton);
     UnitData& unit_data(const Unit& unit);
+    // Drops the data of the units used least recently until the rest fits in the budget.
+    // Only between lookups: a lookup holds references into the data it reads.
+    void keep_unit_data_in_budget();
     void read_scopes(const Unit& unit, UnitData& data);
     std::optional<std::size_t> innermost_scope(const UnitData& data, std::uint64_t address) const;
     // The name of the routine an entry describes: the linkage name of the entry or of one it
@@ -90,9 +103,12 @@ class SourceLookup {
     std::string qualified_name(std::uint64_t entry, int depth);
 
     Units units_;
-    DebugSections line_sections_;  // where the line tables and their strings are
-    StringSections line_strings_;  // the texts of line_sections_
+    DebugSections line_sections_;         // where the line tables and their strings are
+    const StringSections* line_strings_;  // the texts of line_sections_, indexed once
     std::map<std::uint64_t, std::unique_ptr<UnitData>> unit_data_;  // by unit offset
+    std::size_t unit_data_budget_ = kUnitDataBudget;
+    std::size_t unit_data_size_ = 0;  // of all unit_data_
+    std::uint64_t lookups_ = 0;
     SplitUnits* split_units_ = nullptr;
     std::map<std::uint64_t, std::unique_ptr<SourceLookup>> split_lookups_;  // by skeleton offset
 };
