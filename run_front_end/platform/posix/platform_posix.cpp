@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "demangle.h"
 #include "elf_symbol_table.h"
@@ -354,6 +355,8 @@ struct LoadedFile {
 struct LoadedFiles {
     std::mutex lock;
     std::map<std::string, LoadedFile> files;  // by path
+    // Every file mapped for its debug data, while it is mapped.
+    std::vector<std::span<const std::uint8_t>> mappings;
 };
 
 // Never destroyed: a thread may capture its stack while the process ends.
@@ -363,7 +366,8 @@ LoadedFiles& loaded_files() {
 }
 
 // The file's bytes, mapped for good; empty when it cannot be. Only a regular file is
-// mapped, and opening never waits (a FIFO in a debug file's place).
+// mapped, and opening never waits (a FIFO in a debug file's place). The caller holds the
+// lock of loaded_files(), whose mappings it joins.
 std::span<const std::uint8_t> map_whole_file(const std::string& path) {
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
@@ -377,14 +381,31 @@ std::span<const std::uint8_t> map_whole_file(const std::string& path) {
     close(descriptor);
     if (mapping == MAP_FAILED)
         return {};
-    return {static_cast<const std::uint8_t*>(mapping), static_cast<std::size_t>(status.st_size)};
+    const std::span<const std::uint8_t> bytes{static_cast<const std::uint8_t*>(mapping),
+                                              static_cast<std::size_t>(status.st_size)};
+    loaded_files().mappings.push_back(bytes);
+    return bytes;
+}
+
+// Gives back the pages of the mapped files that the lookups so far have read: they are
+// read again from the system's file cache when a later lookup needs them, so a trace costs
+// the process no more memory than the lookup of one frame reads. The caller holds the lock.
+void release_mapped_pages() {
+    for (const std::span<const std::uint8_t> bytes : loaded_files().mappings)
+        madvise(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), MADV_DONTNEED);
 }
 
 // A file that the debug data of a loaded file leads to, mapped while it is used.
 class MappedDebugFile final : public debug_info::OpenedFile {
   public:
     explicit MappedDebugFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    ~MappedDebugFile() override { munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size()); }
+    // Made and destroyed while the lock of loaded_files() is held.
+    ~MappedDebugFile() override {
+        std::erase_if(loaded_files().mappings, [&](std::span<const std::uint8_t> mapping) {
+            return mapping.data() == bytes_.data();
+        });
+        munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size());
+    }
     debug_info::Bytes bytes() const override { return bytes_; }
 
   private:
@@ -517,11 +538,14 @@ std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addre
             continue;
         }
         auto& positions = files.files[modules[i].path].positions;
-        if (!positions)
+        if (!positions) {
             positions = std::make_unique<ModulePositions>(
                 map_whole_file(modules[i].path), real_path(modules[i].path), &open_debug_file);
+            release_mapped_pages();
+        }
         const std::uint64_t link_address = frames[i].address - 1 - modules[i].bias;
         positions->append_frames(positioned, std::move(frames[i]), link_address);
+        release_mapped_pages();
     }
     return positioned;
 }
