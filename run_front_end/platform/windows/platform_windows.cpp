@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "demangle.h"
 #include "module_symbols.h"
@@ -394,6 +395,8 @@ struct LoadedModule {
 struct LoadedModules {
     std::mutex lock;
     std::map<HMODULE, LoadedModule> modules;
+    // Every file mapped for its debug data, while it is mapped.
+    std::vector<std::span<const std::uint8_t>> mappings;
 };
 
 // Never destroyed: a thread may capture its stack while the process ends.
@@ -421,7 +424,8 @@ std::wstring module_path(HMODULE module) {
 }
 
 // The bytes of a file, mapped until unmapped; empty when they cannot be. Only a disk file
-// is mapped, so that opening never waits on a pipe in a debug file's place.
+// is mapped, so that opening never waits on a pipe in a debug file's place. The caller holds
+// the lock of loaded_modules(), whose mappings it joins.
 std::span<const std::uint8_t> map_file(const std::wstring& path) {
     if (path.empty())
         return {};
@@ -442,14 +446,32 @@ std::span<const std::uint8_t> map_file(const std::wstring& path) {
     CloseHandle(mapping);  // the view keeps the mapping
     if (view == nullptr)
         return {};
-    return {static_cast<const std::uint8_t*>(view), static_cast<std::size_t>(size.QuadPart)};
+    const std::span<const std::uint8_t> bytes{static_cast<const std::uint8_t*>(view),
+                                              static_cast<std::size_t>(size.QuadPart)};
+    loaded_modules().mappings.push_back(bytes);
+    return bytes;
+}
+
+// Takes the pages of the mapped files that the lookups so far have read out of the
+// process's working set (unlocking pages that are not locked does that): they are read again
+// from the system's file cache when a later lookup needs them, so a trace costs the process
+// no more memory than the lookup of one frame reads. The caller holds the lock.
+void release_mapped_pages() {
+    for (const std::span<const std::uint8_t> bytes : loaded_modules().mappings)
+        VirtualUnlock(const_cast<std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 // A file that the debug data of a module leads to, mapped while it is used.
 class MappedDebugFile final : public debug_info::OpenedFile {
   public:
     explicit MappedDebugFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    ~MappedDebugFile() override { UnmapViewOfFile(bytes_.data()); }
+    // Made and destroyed while the lock of loaded_modules() is held.
+    ~MappedDebugFile() override {
+        std::erase_if(loaded_modules().mappings, [&](std::span<const std::uint8_t> mapping) {
+            return mapping.data() == bytes_.data();
+        });
+        UnmapViewOfFile(bytes_.data());
+    }
     debug_info::Bytes bytes() const override { return bytes_; }
 
   private:
@@ -522,11 +544,14 @@ std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses
         // Source positions, and a frame for each inlined routine.
         std::lock_guard<std::mutex> guard(modules.lock);
         auto& positions = modules.modules[module].positions;
-        if (!positions)
+        if (!positions) {
             positions = module_positions(module);
+            release_mapped_pages();
+        }
         const std::uint64_t link_address =
             frame.address - 1 - reinterpret_cast<std::uintptr_t>(module) + positions->link_base();
         positions->append_frames(frames, std::move(frame), link_address);
+        release_mapped_pages();
     }
     return frames;
 }
