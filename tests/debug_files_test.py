@@ -10,6 +10,9 @@ the executable (the reference), and then kept apart from it:
   split_dwarf5        -gsplit-dwarf: skeleton units, the routines in probe.dwo
   split_dwarf4        the same with -gdwarf-4 (the GNU extension's attributes and forms)
   dwp                 the DWARF 4 units packed into probe.dwp by binutils' dwp, no .dwo left
+  dwp_dwarf5          the DWARF 5 units packed by llvm-dwp (where it is installed)
+  build_id            stripped without a link; the debug file in the system's build-id tree
+  debuglink_in_system stripped; the debug file under the system's debug folder + its folder
 
 Each runs with TESTRUN_BACKTRACE=full, and its trace (code addresses aside) must equal the
 reference's. Then, where the debug data cannot be trusted or is gone, the probe's frames
@@ -17,6 +20,9 @@ must carry no position at all (never a wrong one), and keep their names from the
 table: a debug file whose CRC-32 differs from the link's, and split units whose .dwo files
 were removed. The reference's own positions are held against the source's marked lines and,
 on Linux, against addr2line.
+
+The last two run the probe in a mount namespace of its own, with a folder of the test's
+mounted on /usr/lib/debug; where the system gives no such namespace they are skipped.
 
 With --windows the probe is built with the MinGW-w64 compiler given and run under Wine:
 only the debug-link variants, which its objcopy writes into PE files.
@@ -102,6 +108,33 @@ class Builder:
                    programs[name].parent) for name in flavours])
         return programs
 
+    def stripped_by_build_id(self, program: Path, name: str) -> tuple[Path, Path]:
+        """A copy of `program` without debug data or a link, and a folder laid out as the
+        system's debug folder with its debug file under its build-id."""
+        folder = self.folder(name)
+        notes = run(["readelf", "-n", str(program)]).stdout
+        found = re.search(r"Build ID: ([0-9a-f]+)", notes)
+        if not found:
+            raise SystemExit(f"{program} has no build-id:\n{notes}")
+        build_id = found.group(1)
+        root = self.folder(f"{name}_root")
+        debug_file = root / ".build-id" / build_id[:2] / f"{build_id[2:]}.debug"
+        debug_file.parent.mkdir(parents=True)
+        copy = folder / program.name
+        checked([self.objcopy, "--only-keep-debug", str(program), str(debug_file)])
+        checked([self.objcopy, "--strip-debug", str(program), str(copy)])
+        return copy, root
+
+    def stripped_with_link_in_system(self, program: Path, name: str) -> tuple[Path, Path]:
+        """A copy of `program` linked to a debug file that only a folder laid out as the
+        system's debug folder holds, under the copy's own folder."""
+        copy = self.stripped_with_link(program, name, ".")
+        root = self.folder(f"{name}_root")
+        placed = root / copy.parent.relative_to("/") / "probe.debug"
+        placed.parent.mkdir(parents=True)
+        shutil.move(copy.parent / "probe.debug", placed)
+        return copy, root
+
     def stripped_with_link(self, program: Path, name: str, debug_folder: str) -> Path:
         """A copy of `program` without debug data, linked to its debug file in
         `debug_folder` (relative to the copy's folder)."""
@@ -113,6 +146,24 @@ class Builder:
         checked([self.objcopy, "--strip-debug", f"--add-gnu-debuglink={debug_file}",
                  str(program), str(copy)])
         return copy
+
+
+SYSTEM_DEBUG_ROOT = Path("/usr/lib/debug")
+
+
+def with_system_debug_root(folder: Path) -> list[str] | None:
+    """A launcher that runs a program with `folder` mounted on the system's debug folder, in
+    a user and mount namespace of its own; None where the system gives none."""
+    if shutil.which("unshare") is None or not SYSTEM_DEBUG_ROOT.is_dir():
+        return None
+    launcher = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                f'mount --bind "$0" {SYSTEM_DEBUG_ROOT} && exec "$@"', str(folder)]
+    return launcher if run([*launcher, "true"]).returncode == 0 else None
+
+
+def dwp_tool() -> str | None:
+    return next((tool for tool in ("llvm-dwp", "llvm-dwp-16", "llvm-dwp-14")
+                 if shutil.which(tool)), None)
 
 
 def trace_of(program: Path, emulator: list[str]) -> list[str]:
@@ -212,7 +263,7 @@ def main() -> int:
     emulator = ["wine"] if arguments.windows else []
 
     with tempfile.TemporaryDirectory(prefix="debug_files_") as temporary:
-        builder = Builder(arguments, Path(temporary))
+        builder = Builder(arguments, Path(temporary).resolve())
         flavours = {"plain": ["-g"]}
         if not arguments.windows:
             flavours.update({"split_dwarf5": ["-g", "-gdwarf-5", "-gsplit-dwarf"],
@@ -238,12 +289,38 @@ def main() -> int:
             checked(["dwp", "-e", str(packed), "-o", f"{packed}.dwp"],
                     cwd=programs["split_dwarf4"].parent)
             variants["dwp"] = packed
+            tool = dwp_tool()
+            if tool is not None:
+                packed5 = builder.folder("dwp_dwarf5") / "probe"
+                shutil.copy(programs["split_dwarf5"], packed5)
+                checked([tool, "-e", str(packed5), "-o", f"{packed5}.dwp"],
+                        cwd=programs["split_dwarf5"].parent)
+                variants["dwp_dwarf5"] = packed5
+            else:
+                print("skipped: dwp_dwarf5 (no llvm-dwp)")
+
+        launchers = {name: emulator for name in variants}
+        # Traces under a debug folder of the test's own compare with the plain program's
+        # under the same: the system's debug files (the C library's) are out of sight there.
+        references = {name: reference for name in variants}
+        if not arguments.windows:
+            for name, make in (("build_id", builder.stripped_by_build_id),
+                               ("debuglink_in_system", builder.stripped_with_link_in_system)):
+                copy, root = make(plain, name)
+                launcher = with_system_debug_root(root)
+                if launcher is None:
+                    print(f"skipped: {name} (no mount namespace of the test's own here)")
+                    continue
+                variants[name] = copy
+                launchers[name] = launcher
+                references[name] = trace_of(plain, launcher)
 
         for name, program in variants.items():
-            trace = trace_of(program, emulator)
-            if masked(trace) != masked(reference):
+            trace = trace_of(program, launchers[name])
+            if masked(trace) != masked(references[name]):
                 problems.append(f"{name}: the trace differs from the reference's:\n"
-                                + "\n".join(trace) + "\nreference:\n" + "\n".join(reference))
+                                + "\n".join(trace) + "\nreference:\n"
+                                + "\n".join(references[name]))
             else:
                 print(f"ok: {name}")
         # The package is read in place of the .dwo files: with them gone, it alone places.
@@ -252,11 +329,15 @@ def main() -> int:
             for flavour in ("split_dwarf4", "split_dwarf5"):
                 (programs[flavour].parent / "probe.dwo").unlink()
                 unplaced[f"{flavour}_without_dwo"] = programs[flavour]
-            trace = trace_of(variants["dwp"], emulator)
-            if masked(trace) != masked(reference):
-                problems.append("dwp without .dwo files: the trace differs:\n" + "\n".join(trace))
-            else:
-                print("ok: dwp without .dwo files")
+            for name in ("dwp", "dwp_dwarf5"):
+                if name not in variants:
+                    continue
+                trace = trace_of(variants[name], emulator)
+                if masked(trace) != masked(reference):
+                    problems.append(f"{name} without .dwo files: the trace differs:\n"
+                                    + "\n".join(trace))
+                else:
+                    print(f"ok: {name} without .dwo files")
         for name, program in unplaced.items():
             found = check_unplaced(name, trace_of(program, emulator))
             problems += found

@@ -30,7 +30,7 @@ if ((!native_only)); then
         zlib1g-dev
         g++-mingw-w64-x86-64-posix
         wine wine64
-        clang libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format
+        clang libclang-rt-14-dev clang-16 libclang-rt-16-dev clang-format llvm
         python3
         ncurses-bin ncurses-base ncurses-term
         unicode-data
