@@ -7,6 +7,7 @@ the executable (the reference), and then kept apart from it:
 
   debuglink           stripped; probe.debug beside it, named by .gnu_debuglink
   debuglink_in_.debug stripped; the debug file in the .debug folder beside it
+  gz_zlib             -gz=zlib: compressed sections, as the compiler and linker write them
   split_dwarf5        -gsplit-dwarf: skeleton units, the routines in probe.dwo
   split_dwarf4        the same with -gdwarf-4 (the GNU extension's attributes and forms)
   dwp                 the DWARF 4 units packed into probe.dwp by binutils' dwp, no .dwo left
@@ -104,7 +105,9 @@ class Builder:
         programs = {name: self.folder(name) / f"probe{self.suffix}" for name in flavours}
         parallel([([self.compiler, *self.compile_flags, *flags, "-c", str(PROBE), "-o",
                     "probe.o"], programs[name].parent) for name, flags in flavours.items()])
-        parallel([([self.compiler, "probe.o", "-o", programs[name].name, *self.link_flags],
+        # Compression is the linker's to do as well.
+        parallel([([self.compiler, "probe.o", "-o", programs[name].name, *self.link_flags,
+                    *(flag for flag in flavours[name] if flag.startswith("-gz"))],
                    programs[name].parent) for name in flavours])
         return programs
 
@@ -266,7 +269,8 @@ def main() -> int:
         builder = Builder(arguments, Path(temporary).resolve())
         flavours = {"plain": ["-g"]}
         if not arguments.windows:
-            flavours.update({"split_dwarf5": ["-g", "-gdwarf-5", "-gsplit-dwarf"],
+            flavours.update({"gz_zlib": ["-g", "-gz=zlib"],
+                             "split_dwarf5": ["-g", "-gdwarf-5", "-gsplit-dwarf"],
                              "split_dwarf4": ["-g", "-gdwarf-4", "-gsplit-dwarf"]})
         programs = builder.build(flavours)
         plain = programs["plain"]
@@ -281,6 +285,10 @@ def main() -> int:
         with open(wrong_crc.parent / "probe.debug", "ab") as debug_file:
             debug_file.write(b"\0")
         if not arguments.windows:
+            sections = run(["readelf", "-S", "-W", str(programs["gz_zlib"])]).stdout
+            if not re.search(r"\.debug_info\s.*\sC", sections):
+                problems.append(f"gz_zlib: .debug_info is not compressed:\n{sections}")
+            variants["gz_zlib"] = programs["gz_zlib"]
             variants["split_dwarf5"] = programs["split_dwarf5"]
             variants["split_dwarf4"] = programs["split_dwarf4"]
             packed = builder.folder("dwp") / "probe"
