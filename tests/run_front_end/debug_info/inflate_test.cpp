@@ -34,6 +34,11 @@ std::uint32_t adler_of(const ByteList& bytes) {
     return (b << 16) | a;
 }
 
+constexpr unsigned kStored = 0;
+constexpr unsigned kFixed = 1;
+constexpr unsigned kDynamic = 2;
+constexpr unsigned kReservedBlock = 3;
+
 // Writes a deflate stream by hand, bit by bit, for the streams no compressor makes.
 class StreamWriter {
   public:
@@ -47,6 +52,11 @@ class StreamWriter {
             bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | ((value >> i) & 1) << used_);
             used_ = (used_ + 1) % 8;
         }
+    }
+    // A block's header: whether it is the last, and its type.
+    void block(bool final, unsigned type) {
+        bits(final ? 1 : 0, 1);
+        bits(type, 2);
     }
     // A prefix code, most significant bit first.
     void code(std::uint32_t value, unsigned length) {
@@ -97,8 +107,7 @@ std::vector<HandCase> hand_cases() {
     {
         // A final fixed block: "a", "b", then a copy of 10 bytes from one back, over itself.
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, kFixed);
         w.fixed('a');
         w.fixed('b');
         w.fixed(264);  // length 10
@@ -109,22 +118,20 @@ std::vector<HandCase> hand_cases() {
     {
         // A stored block, then a final fixed block with nothing in it.
         StreamWriter w;
-        w.bits(0, 3);
+        w.block(false, kStored);
         w.bits(0, 5);  // to the byte boundary
         const ByteList data = bytes_of("stored");
         w.bits(6, 16);
         w.bits(~6u & 0xffff, 16);
         for (const std::uint8_t byte : data)
             w.bits(byte, 8);
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, kFixed);
         w.fixed(256);
         cases.push_back({"stored block then an empty one", w.finish(data), 6, {}, data});
     }
     {
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, kFixed);
         w.fixed('a');
         w.fixed(257);  // length 3
         w.code(1, 5);  // distance 2: one byte before the data's start
@@ -137,15 +144,13 @@ std::vector<HandCase> hand_cases() {
     }
     {
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, kFixed);
         w.fixed(286);  // a length symbol the fixed code has but deflate does not define
         cases.push_back({"undefined length symbol", w.finish({}), 0, InflateError::bad_code, {}});
     }
     {
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, kFixed);
         w.fixed('a');
         w.fixed(257);
         w.code(30, 5);  // an undefined distance symbol
@@ -157,14 +162,12 @@ std::vector<HandCase> hand_cases() {
     }
     {
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(3, 2);
+        w.block(true, kReservedBlock);
         cases.push_back({"reserved block type", w.finish({}), 0, InflateError::bad_block, {}});
     }
     {
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(0, 2);
+        w.block(true, kStored);
         w.bits(0, 5);
         w.bits(1, 16);
         w.bits(1, 16);  // not the complement of the length
@@ -178,8 +181,7 @@ std::vector<HandCase> hand_cases() {
     {
         // A dynamic block whose code-length code gives four codes of one bit.
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(2, 2);
+        w.block(true, kDynamic);
         w.bits(0, 5);
         w.bits(0, 5);
         w.bits(0, 4);
@@ -191,8 +193,7 @@ std::vector<HandCase> hand_cases() {
     {
         // A dynamic block whose first length repeats the one before it, which there is not.
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(2, 2);
+        w.block(true, kDynamic);
         w.bits(0, 5);
         w.bits(0, 5);
         w.bits(0, 4);
@@ -206,8 +207,7 @@ std::vector<HandCase> hand_cases() {
     }
     {
         StreamWriter w;
-        w.bits(1, 1);
-        w.bits(1, 2);
+        w.block(true, kFixed);
         w.fixed('a');
         w.fixed(256);
         ByteList stream = w.finish(bytes_of("a"));
