@@ -254,9 +254,10 @@ bash tools/install-deps.sh
 
 for stage in "${stages[@]}"; do
     current=$stage
+    started=$SECONDS
     "stage_$stage"
     passed=$((passed + 1))
-    printf '\nok stage %s\n' "$stage"
+    printf '\nok stage %s (%d s)\n' "$stage" $((SECONDS - started))
 done
 
 printf '\n%d passed, 0 failed\n' "$passed"
