@@ -79,14 +79,32 @@ SourceLookup::UnitData& SourceLookup::unit_data(const Unit& unit) {
 }
 
 void SourceLookup::keep_unit_data_in_budget() {
-    while (unit_data_size_ > unit_data_budget_ && !unit_data_.empty()) {
-        auto oldest = unit_data_.begin();
-        for (auto at = unit_data_.begin(); at != unit_data_.end(); ++at) {
-            if (at->second->last_use < oldest->second->last_use)
-                oldest = at;
+    // The split units' data counts with the lookup's own units' (their lookups count the
+    // uses in this one's numbers).
+    std::vector<SourceLookup*> holders = {this};
+    std::size_t total = unit_data_size_;
+    for (const auto& [skeleton, split] : split_lookups_) {
+        if (split) {
+            holders.push_back(split.get());
+            total += split->unit_data_size_;
         }
-        unit_data_size_ -= oldest->second->size;
-        unit_data_.erase(oldest);
+    }
+    while (total > unit_data_budget_) {
+        SourceLookup* holder = nullptr;
+        std::map<std::uint64_t, std::unique_ptr<UnitData>>::iterator oldest;
+        for (SourceLookup* candidate : holders) {
+            for (auto at = candidate->unit_data_.begin(); at != candidate->unit_data_.end(); ++at) {
+                if (holder == nullptr || at->second->last_use < oldest->second->last_use) {
+                    holder = candidate;
+                    oldest = at;
+                }
+            }
+        }
+        if (holder == nullptr)
+            return;
+        total -= oldest->second->size;
+        holder->unit_data_size_ -= oldest->second->size;
+        holder->unit_data_.erase(oldest);
     }
 }
 
@@ -281,6 +299,8 @@ std::vector<SourceFrame> SourceLookup::frames_at(std::uint64_t address) {
         if (unit->skeleton) {
             // Positions of a unit whose routines cannot be read are left out, not guessed.
             SourceLookup* split = split_lookup(*unit);
+            if (split != nullptr)
+                split->lookups_ = lookups_;
             if (split != nullptr &&
                 split->append_frames(split->units_.all().front(), address, frames))
                 return frames;

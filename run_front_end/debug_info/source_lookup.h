@@ -90,8 +90,9 @@ class SourceLookup {
     // The lookup of the split unit that completes `skeleton`; null when there is none.
     SourceLookup* split_lookup(const Unit& skeleton);
     UnitData& unit_data(const Unit& unit);
-    // Drops the data of the units used least recently until the rest fits in the budget.
-    // Only between lookups: a lookup holds references into the data it reads.
+    // Drops the data of the units used least recently, its split units' among them, until
+    // the rest fits in the budget. Only between lookups: a lookup holds references into the
+    // data it reads.
     void keep_unit_data_in_budget();
     void read_scopes(const Unit& unit, UnitData& data);
     std::optional<std::size_t> innermost_scope(const UnitData& data, std::uint64_t address) const;
@@ -108,7 +109,7 @@ class SourceLookup {
     std::map<std::uint64_t, std::unique_ptr<UnitData>> unit_data_;  // by unit offset
     std::size_t unit_data_budget_ = kUnitDataBudget;
     std::size_t unit_data_size_ = 0;  // of all unit_data_
-    std::uint64_t lookups_ = 0;
+    std::uint64_t lookups_ = 0;       // a split unit's lookup: its executable lookup's
     SplitUnits* split_units_ = nullptr;
     std::map<std::uint64_t, std::unique_ptr<SourceLookup>> split_lookups_;  // by skeleton offset
 };

@@ -152,5 +152,20 @@ TEST(SplitUnitsFound, ADwoFileBesideTheExecutableIsReadWhenItsBuildFolderIsGone)
     EXPECT_EQ(routine_at(files, executable(5, kId), kLow), kRoutine);
 }
 
+TEST(SplitUnitsFound, ASplitUnitsDataDroppedBetweenLookupsIsReadAgain) {
+    MemoryFiles files;
+    files.add("/builds/unit.dwo", dwo_file(5, kId));
+    const ByteVector binary = executable(5, kId);
+    const std::optional<ObjectDebugData> data = find_debug_sections(binary);
+    ASSERT_TRUE(data);
+    SplitUnits split("/bin/probe", files.opener());
+    SourceLookup lookup(data->sections, &split, 0);
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<SourceFrame> frames = lookup.frames_at(kLow + 4);
+        ASSERT_FALSE(frames.empty()) << round;
+        EXPECT_EQ(frames.front().routine, kRoutine);
+    }
+}
+
 }  // namespace
 }  // namespace run_front_end::debug_info
