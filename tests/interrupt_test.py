@@ -117,6 +117,10 @@ def report_problems(kind: str, stdout: bytes) -> list[str]:
 
 
 def main(argv: list[str]) -> int:
+    # The fixture gets interrupts the way a terminal's foreground does, even when this runs
+    # as a script's background job, which starts with them ignored.
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("fixture")
     parser.add_argument("--wine", action="store_true")

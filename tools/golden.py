@@ -786,6 +786,11 @@ def discover(cases_dir: Path, filters: list[str]) -> list[Case]:
 
 
 def main(argv: list[str]) -> int:
+    # The cases' programs get interrupts the way a terminal's foreground does. A script's
+    # background job starts with them ignored, which its programs would inherit (and keep,
+    # as a program started so should): they go back to the default here.
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
     parser = argparse.ArgumentParser(description="Run the golden cases against a build.")
     parser.add_argument("--bin", required=True, type=Path, help="directory of the executables")
     parser.add_argument("--wine", action="store_true", help="run <program>.exe under wine")
