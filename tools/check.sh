@@ -30,7 +30,8 @@
 # "N passed, M failed", counting stages.
 #
 # Environment: CHECK_JOBS sets the build parallelism (default: ninja's own);
-# FUZZ_SECONDS the run time of each fuzz target (default 30).
+# FUZZ_SECONDS the run time of each fuzz target (default 30), FUZZ_JOBS how many run at once
+# (default 2).
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -171,27 +172,53 @@ stage_clang() {
     done
 }
 
+# One fuzz target for `seconds`, from its seed corpus when it has one. Crash artefacts land in
+# a scratch directory, kept when the target fails; the seed corpus is only read.
+run_fuzz_target() {
+    local target=$1 seconds=$2 name work corpus=()
+    name=$(basename "$target")
+    work=$(mktemp -d)
+    if [[ -d "fuzz/corpus/$name" ]]; then
+        cp -r "fuzz/corpus/$name/." "$work/"
+        corpus=("$work")
+    fi
+    "$target" -max_total_time="$seconds" -artifact_prefix="$work/" "${corpus[@]}"
+    rm -rf "$work"
+}
+
 stage_fuzz() {
     if [[ ! -f fuzz/CMakeLists.txt ]]; then
         section "fuzz: no fuzz/ directory, nothing to do"
         return 0
     fi
     build_preset fuzz
-    local seconds=${FUZZ_SECONDS:-30} target name work corpus
+    # Each target runs on one processor: FUZZ_JOBS of them at once, their logs shown in turn.
+    local seconds=${FUZZ_SECONDS:-30} jobs=${FUZZ_JOBS:-2} target targets=() logs
+    local running=0 failed=0
     for target in build/fuzz/bin/*; do
-        [[ -f "$target" && -x "$target" ]] || continue
-        name=$(basename "$target")
-        section "fuzz: $name for ${seconds}s"
-        # Crash artefacts land in a scratch directory; the seed corpus is only read.
-        work=$(mktemp -d)
-        corpus=()
-        if [[ -d "fuzz/corpus/$name" ]]; then
-            cp -r "fuzz/corpus/$name/." "$work/"
-            corpus=("$work")
+        if [[ -f "$target" && -x "$target" ]]; then
+            targets+=("$target")
         fi
-        "$target" -max_total_time="$seconds" -artifact_prefix="$work/" "${corpus[@]}"
-        rm -rf "$work"
     done
+    logs=$(mktemp -d)
+    for target in "${targets[@]}"; do
+        if ((running >= jobs)); then
+            wait -n || failed=1
+            running=$((running - 1))
+        fi
+        run_fuzz_target "$target" "$seconds" >"$logs/$(basename "$target").log" 2>&1 &
+        running=$((running + 1))
+    done
+    while ((running > 0)); do
+        wait -n || failed=1
+        running=$((running - 1))
+    done
+    for target in "${targets[@]}"; do
+        section "fuzz: $(basename "$target") for ${seconds}s"
+        cat "$logs/$(basename "$target").log"
+    done
+    rm -rf "$logs"
+    return "$failed"
 }
 
 stage_bazel() {
