@@ -26,7 +26,7 @@ ByteVector two_units() {
     ByteWriter abbrev;
     abbrev.uleb(1).uleb(0x11).u8(1).uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06).uleb(0).uleb(0);
     abbrev.uleb(2).uleb(0x2e).u8(0).uleb(0x11).uleb(0x01).uleb(0x12).uleb(0x06);
-    abbrev.uleb(0x47).uleb(0x10).uleb(0).uleb(0);  // specification, as ref_addr
+    abbrev.uleb(0x47).uleb(0x10).uleb(0).uleb(0);  // the declaration it completes, as ref_addr
     abbrev.uleb(3).uleb(0x39).u8(1).uleb(0x03).uleb(0x08).uleb(0).uleb(0);
     abbrev.uleb(4).uleb(0x2e).u8(0).uleb(0x03).uleb(0x08).uleb(0).uleb(0);
     abbrev.uleb(5).uleb(0x2e).u8(0).uleb(0x03).uleb(0x08).uleb(0x11).uleb(0x01);
