@@ -305,38 +305,44 @@ StackTraceMode stack_trace_mode_for(const std::string* value) {
     return StackTraceMode::Trimmed;
 }
 
+namespace {
+
+// The mode the backtrace variable selects now.
+StackTraceMode mode_in_environment() {
+    const std::optional<std::string> value = platform::environment_variable(env_names::kBacktrace);
+    return stack_trace_mode_for(value ? &*value : nullptr);
+}
+
+// Throws record where they happen while traces show.
+void record_throw_sites_for(StackTraceMode mode) {
+    platform::set_throw_site_recording(mode != StackTraceMode::Off);
+}
+
+}  // namespace
+
 StackTraceMode stack_trace_mode() {
     int mode = g_mode.load();
     if (mode == kModeUnread) {
-        const std::optional<std::string> value =
-            platform::environment_variable(env_names::kBacktrace);
         // Two threads reading it at once both keep the first stored result.
         int expected = kModeUnread;
-        g_mode.compare_exchange_strong(
-            expected, static_cast<int>(stack_trace_mode_for(value ? &*value : nullptr)));
+        g_mode.compare_exchange_strong(expected, static_cast<int>(mode_in_environment()));
         mode = g_mode.load();
-        platform::set_throw_site_recording(static_cast<StackTraceMode>(mode) !=
-                                           StackTraceMode::Off);
+        record_throw_sites_for(static_cast<StackTraceMode>(mode));
     }
     return static_cast<StackTraceMode>(mode);
 }
 
 void set_stack_trace_mode(StackTraceMode mode) {
     g_mode.store(static_cast<int>(mode));
-    platform::set_throw_site_recording(mode != StackTraceMode::Off);
+    record_throw_sites_for(mode);
 }
 
 void record_throw_sites_while_traces_may_show() {
     const int mode = g_mode.load();
-    if (mode != kModeUnread) {
-        platform::set_throw_site_recording(static_cast<StackTraceMode>(mode) !=
-                                           StackTraceMode::Off);
-        return;
-    }
-    // A look at the variable that leaves the mode unread: the first report still reads it.
-    const std::optional<std::string> value = platform::environment_variable(env_names::kBacktrace);
-    platform::set_throw_site_recording(stack_trace_mode_for(value ? &*value : nullptr) !=
-                                       StackTraceMode::Off);
+    // Before the mode is read, a look at the variable that leaves it unread: the first report
+    // still reads it.
+    record_throw_sites_for(mode != kModeUnread ? static_cast<StackTraceMode>(mode)
+                                               : mode_in_environment());
 }
 
 namespace {
