@@ -73,9 +73,19 @@ SourceLookup::UnitData& SourceLookup::unit_data(const Unit& unit) {
                      data->ranges.capacity() * sizeof(AddressRange) +
                      data->name_scopes.capacity() * sizeof(NameScope);
         unit_data_size_ += data->size;
+        ++units_read_;
     }
     data->last_use = lookups_;
     return *data;
+}
+
+std::uint64_t SourceLookup::units_read() const {
+    std::uint64_t count = units_read_;
+    for (const auto& [skeleton, split] : split_lookups_) {
+        if (split)
+            count += split->units_read_;
+    }
+    return count;
 }
 
 void SourceLookup::keep_unit_data_in_budget() {

@@ -49,6 +49,10 @@ class SourceLookup {
     // code. Empty when the debug data does not cover the address.
     std::vector<SourceFrame> frames_at(std::uint64_t address);
 
+    // How many times a unit's data was read (its split units' included): again after it
+    // was dropped.
+    std::uint64_t units_read() const;
+
   private:
     // A routine's code in a unit: a concrete routine or an inlined call.
     struct Scope {
@@ -110,6 +114,7 @@ class SourceLookup {
     std::size_t unit_data_budget_ = kUnitDataBudget;
     std::size_t unit_data_size_ = 0;  // of all unit_data_
     std::uint64_t lookups_ = 0;       // a split unit's lookup: its executable lookup's
+    std::uint64_t units_read_ = 0;
     SplitUnits* split_units_ = nullptr;
     std::map<std::uint64_t, std::unique_ptr<SourceLookup>> split_lookups_;  // by skeleton offset
 };

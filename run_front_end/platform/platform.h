@@ -156,11 +156,21 @@ struct StackFrame {
     bool inlined = false;      // a routine inlined at the address (its `routine` is 0)
     bool in_program = false;   // code of the program itself, not of a library it loaded
 };
+//
 std::vector<StackFrame> capture_stack(std::size_t max_frames);
+
+// The same, where only the frames up to the first for which `positioned_through` says true
+// (each frame of an address is asked, inlined ones first) get positions and inlined frames:
+// the later addresses keep their names only, and their files' debug data is not read for
+// them. Its own frame is the first.
+using PositionedThrough = std::function<bool(const StackFrame&)>;
+std::vector<StackFrame> capture_stack_through(std::size_t max_frames,
+                                              const PositionedThrough& positioned_through);
 
 // The frames of return addresses taken earlier in this process (innermost first), described
 // as capture_stack describes its own.
-std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses);
+std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses,
+                                       const PositionedThrough& positioned_through = {});
 
 // Throw sites. While recording is on, every throw of a C++ exception through the C++ runtime
 // (the program's own, the standard library's) keeps the return addresses of the throwing

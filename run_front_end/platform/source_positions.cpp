@@ -68,6 +68,10 @@ void ModulePositions::append_frames(std::vector<StackFrame>& frames, StackFrame 
     frames.push_back(std::move(frame));
 }
 
+std::uint64_t ModulePositions::units_read() const {
+    return lookup_ ? lookup_->units_read() : 0;
+}
+
 std::string routine_name(const char* symbol) {
     std::string name = demangle_symbol(symbol);
     constexpr std::string_view kClone = " [clone ";

@@ -45,6 +45,10 @@ class ModulePositions {
     void append_frames(std::vector<StackFrame>& frames, StackFrame frame,
                        std::uint64_t link_address);
 
+    // How many units' data the lookups have read so far: a lookup that changes it has read
+    // the file (and the back end gives the pages it read back).
+    std::uint64_t units_read() const;
+
   private:
     std::unique_ptr<debug_info::ObjectDebugData> data_;
     std::unique_ptr<debug_info::SeparateDebugFile> debug_file_;

@@ -22,8 +22,9 @@ thread_local std::span<const std::uintptr_t> t_thrown_at;
 
 // Routines that run between a failed check and the capture of the stack: the stack
 // capture, the trace, the report, the stop, and the check helpers that call the stop.
-constexpr std::array<std::string_view, 20> kFailureRoutines = {
+constexpr std::array<std::string_view, 21> kFailureRoutines = {
     "run_front_end::platform::capture_stack",
+    "run_front_end::platform::capture_stack_through",
     "run_front_end::render_stack_trace",
     "run_front_end::innermost_test_position",
     "run_front_end::report_failure",
@@ -402,13 +403,34 @@ std::optional<SourceLocation> first_shown_position(
     return std::nullopt;
 }
 
+namespace {
+
+// The frames a trace's positions are read for: in a trimmed trace only those up to the test's
+// entry, since it shows none after it (a library's debug data for the threads' start is then
+// never read); in a complete one all.
+platform::PositionedThrough positioned_through(StackTraceMode mode,
+                                               std::span<const std::uintptr_t> routines,
+                                               TraceKind kind) {
+    if (mode == StackTraceMode::Complete)
+        return {};
+    return [routines, kind](const platform::StackFrame& frame) {
+        return is_entry(role_of(frame, routines, kind));
+    };
+}
+
+}  // namespace
+
 std::optional<SourceLocation> innermost_test_position(
     std::span<const std::uintptr_t> reporting_routines) {
-    std::vector<std::uintptr_t> failure_routines = {address_of(&platform::capture_stack),
+    std::vector<std::uintptr_t> failure_routines = {address_of(&platform::capture_stack_through),
                                                     address_of(&innermost_test_position)};
     failure_routines.insert(failure_routines.end(), reporting_routines.begin(),
                             reporting_routines.end());
-    return first_shown_position(platform::capture_stack(kTrimmedTraceFrames), failure_routines);
+    return first_shown_position(
+        platform::capture_stack_through(
+            kTrimmedTraceFrames,
+            positioned_through(StackTraceMode::Trimmed, failure_routines, TraceKind::Failure)),
+        failure_routines);
 }
 
 ThrowSiteTraces::ThrowSiteTraces(std::span<const std::uintptr_t> thrown_at)
@@ -423,17 +445,26 @@ ThrowSiteTraces::~ThrowSiteTraces() {
 std::string render_stack_trace(StackTraceMode mode,
                                std::span<const std::uintptr_t> reporting_routines) {
     if (!t_thrown_at.empty()) {
-        return format_throw_site_trace(platform::describe_stack(t_thrown_at), mode,
-                                       platform::throw_site_routines());
+        const std::span<const std::uintptr_t> throw_routines = platform::throw_site_routines();
+        return format_throw_site_trace(
+            platform::describe_stack(t_thrown_at,
+                                     positioned_through(mode, throw_routines, TraceKind::Throw)),
+            mode, throw_routines);
     }
     // The routines between a failed check and this one, for frames without names.
     std::vector<std::uintptr_t> failure_routines = {address_of(&platform::capture_stack),
+                                                    address_of(&platform::capture_stack_through),
                                                     address_of(&render_stack_trace)};
     failure_routines.insert(failure_routines.end(), reporting_routines.begin(),
                             reporting_routines.end());
-    const std::size_t depth =
-        mode == StackTraceMode::Complete ? kCompleteTraceFrames : kTrimmedTraceFrames;
-    return format_stack_trace(platform::capture_stack(depth), mode, failure_routines);
+    if (mode == StackTraceMode::Complete) {
+        return format_stack_trace(platform::capture_stack(kCompleteTraceFrames), mode,
+                                  failure_routines);
+    }
+    return format_stack_trace(
+        platform::capture_stack_through(
+            kTrimmedTraceFrames, positioned_through(mode, failure_routines, TraceKind::Failure)),
+        mode, failure_routines);
 }
 
 }  // namespace run_front_end

@@ -510,7 +510,8 @@ namespace {
 // The frames of `addresses`, without those before the one of the routine that starts at
 // `skip_through` (when one is): what a sanitizer's stand-in for backtrace adds inside it.
 std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addresses,
-                                           std::uintptr_t skip_through) {
+                                           std::uintptr_t skip_through,
+                                           const PositionedThrough& positioned_through) {
     std::vector<StackFrame> frames;
     std::vector<FrameModule> modules;
     for (const std::uintptr_t address : addresses) {
@@ -532,8 +533,9 @@ std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addre
     positioned.reserve(frames.size() - first);
     LoadedFiles& files = loaded_files();
     std::lock_guard<std::mutex> guard(files.lock);
+    bool positioning = true;
     for (std::size_t i = first; i < frames.size(); ++i) {
-        if (modules[i].path.empty()) {
+        if (modules[i].path.empty() || !positioning) {
             positioned.push_back(std::move(frames[i]));
             continue;
         }
@@ -544,10 +546,26 @@ std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addre
             release_mapped_pages();
         }
         const std::uint64_t link_address = frames[i].address - 1 - modules[i].bias;
+        const std::uint64_t units_read = positions->units_read();
+        const std::size_t appended = positioned.size();
         positions->append_frames(positioned, std::move(frames[i]), link_address);
-        release_mapped_pages();
+        if (positions->units_read() != units_read)
+            release_mapped_pages();
+        positioning = !positioned_through ||
+                      std::none_of(positioned.begin() + static_cast<std::ptrdiff_t>(appended),
+                                   positioned.end(), positioned_through);
     }
     return positioned;
+}
+
+// The first `count` of the addresses that backtrace wrote, as numbers. Each capture calls
+// backtrace itself, so that the capture's own frame is the first.
+std::vector<std::uintptr_t> captured_addresses(const std::vector<void*>& raw, int count) {
+    std::vector<std::uintptr_t> addresses;
+    addresses.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(raw[static_cast<std::size_t>(i)]));
+    return addresses;
 }
 
 }  // namespace
@@ -555,15 +573,22 @@ std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addre
 std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     std::vector<void*> raw(max_frames);
     const int count = backtrace(raw.data(), static_cast<int>(raw.size()));
-    std::vector<std::uintptr_t> addresses;
-    addresses.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        addresses.push_back(reinterpret_cast<std::uintptr_t>(raw[static_cast<std::size_t>(i)]));
-    return describe_addresses(addresses, reinterpret_cast<std::uintptr_t>(&capture_stack));
+    return describe_addresses(captured_addresses(raw, count),
+                              reinterpret_cast<std::uintptr_t>(&capture_stack), {});
 }
 
-std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses) {
-    return describe_addresses(addresses, 0);
+std::vector<StackFrame> capture_stack_through(std::size_t max_frames,
+                                              const PositionedThrough& positioned_through) {
+    std::vector<void*> raw(max_frames);
+    const int count = backtrace(raw.data(), static_cast<int>(raw.size()));
+    return describe_addresses(captured_addresses(raw, count),
+                              reinterpret_cast<std::uintptr_t>(&capture_stack_through),
+                              positioned_through);
+}
+
+std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses,
+                                       const PositionedThrough& positioned_through) {
+    return describe_addresses(addresses, 0, positioned_through);
 }
 
 void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {

@@ -527,9 +527,11 @@ HMODULE look_up_routine(StackFrame& frame) {
 
 }  // namespace
 
-std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses) {
+std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses,
+                                       const PositionedThrough& positioned_through) {
     std::vector<StackFrame> frames;
     LoadedModules& modules = loaded_modules();
+    bool positioning = true;
     for (const std::uintptr_t address : addresses) {
         StackFrame frame;
         frame.address = address;
@@ -537,7 +539,7 @@ std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses
             break;  // past the thread's first routine
         const HMODULE module = look_up_routine(frame);
         frame.in_program = module != nullptr && module == GetModuleHandleW(nullptr);
-        if (module == nullptr) {
+        if (module == nullptr || !positioning) {
             frames.push_back(std::move(frame));
             continue;
         }
@@ -550,21 +552,45 @@ std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses
         }
         const std::uint64_t link_address =
             frame.address - 1 - reinterpret_cast<std::uintptr_t>(module) + positions->link_base();
+        const std::uint64_t units_read = positions->units_read();
+        const std::size_t appended = frames.size();
         positions->append_frames(frames, std::move(frame), link_address);
-        release_mapped_pages();
+        if (positions->units_read() != units_read)
+            release_mapped_pages();
+        positioning = !positioned_through ||
+                      std::none_of(frames.begin() + static_cast<std::ptrdiff_t>(appended),
+                                   frames.end(), positioned_through);
     }
     return frames;
 }
+
+namespace {
+
+// The first `count` of the addresses that the capture wrote, as numbers. Each capture calls
+// RtlCaptureStackBackTrace itself, so that the capture's own frame is the first.
+std::vector<std::uintptr_t> captured_addresses(const std::vector<void*>& raw, USHORT count) {
+    std::vector<std::uintptr_t> addresses;
+    addresses.reserve(count);
+    for (USHORT i = 0; i < count; ++i)
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(raw[i]));
+    return addresses;
+}
+
+}  // namespace
 
 std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     std::vector<void*> raw(std::min<std::size_t>(max_frames, 0xFFFF));
     const USHORT count =
         RtlCaptureStackBackTrace(0, static_cast<DWORD>(raw.size()), raw.data(), nullptr);
-    std::vector<std::uintptr_t> addresses;
-    addresses.reserve(count);
-    for (USHORT i = 0; i < count; ++i)
-        addresses.push_back(reinterpret_cast<std::uintptr_t>(raw[i]));
-    return describe_stack(addresses);
+    return describe_stack(captured_addresses(raw, count));
+}
+
+std::vector<StackFrame> capture_stack_through(std::size_t max_frames,
+                                              const PositionedThrough& positioned_through) {
+    std::vector<void*> raw(std::min<std::size_t>(max_frames, 0xFFFF));
+    const USHORT count =
+        RtlCaptureStackBackTrace(0, static_cast<DWORD>(raw.size()), raw.data(), nullptr);
+    return describe_stack(captured_addresses(raw, count), positioned_through);
 }
 
 void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {
