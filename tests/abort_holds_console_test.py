@@ -2,24 +2,22 @@
 """A failure that cannot be caught holds the console: nothing follows its output and report.
 
 Runs a fixture with two test threads a number of times. Its first test prints a line
-through the captured std::cout, waits while another test works beside it, then fails where
-it cannot unwind. Beside it:
+through the captured std::cout, waits while another test works beside it, then lets an
+exception of its own leave a noexcept function, which ends the process. Beside it:
 
 - fixture_abort_beside_many (the default): quick tests finish all the time, so the run
   writes their result lines. Every run must end with standard output ending in the aborting
-  test's captured output (its line and its first failure report), written whole: no result
-  line after it or inside it; and standard error holding exactly the second failure report
-  and the abort line.
+  test's captured output, written whole: no result line after it or inside it; and standard
+  error holding exactly the failure report and the abort line.
 - fixture_abort_beside_printf (--beside-printf): a test prints whole lines without pause
   through the C streams, "printf line" to stdout (flushed after each) and "fprintf line" to
   stderr; the holder holds the C streams too. Standard output must be the run's first line,
   whole "printf line" lines, then the aborting test's captured output at the very end;
-  standard error whole "fprintf line" lines, then exactly the second failure report and the
-  abort line.
-- --nocapture, with fixture_abort_beside_many: the tests' output is not captured, so the
-  aborting test's first failure report is written while the others run. Both streams go to
-  one pipe, which must end with that report, the abort report and the abort line, together:
-  no result line between them or after them.
+  standard error whole "fprintf line" lines, then exactly the failure report and the abort
+  line.
+- --nocapture, with fixture_abort_beside_many: the tests' output is not captured. Both
+  streams go to one pipe, which must end with the aborting test's failure report and the
+  abort line: no result line between them or after them.
 
 Usage: python3 tests/abort_holds_console_test.py EXECUTABLE [--beside-printf | --nocapture]
        [--wine] [--runs N]
@@ -37,10 +35,9 @@ import sys
 
 def report_patterns(test: str) -> tuple[str, str]:
     """The aborting test's captured output, and its report with the abort line."""
-    captured = (r"output before the abort\n\nthread '" + test + r"' \(\d+\) panicked at [^\n]*:\n"
-                r"assertion failed: false\n(?:note: [^\n]*\n)?")
+    captured = r"output before the abort\n"
     report = (r"\nthread '" + test + r"' \(\d+\) panicked at [^\n]*:\n"
-              r"panic in a function that cannot unwind\n"
+              r"uncaught exception: must not fail\n"
               r"thread caused non-unwinding panic\. aborting\.\n")
     return captured, report
 
@@ -72,11 +69,9 @@ def problems_beside_printf(stdout: str, stderr: str) -> list[str]:
 
 
 def problems_without_capture(merged: str, _: str) -> list[str]:
-    first = (r"\nthread 'aborts_beside_quick_tests' \(\d+\) panicked at [^\n]*:\n"
-             r"assertion failed: false\n(?:note: [^\n]*\n)?")
     _, report = report_patterns("aborts_beside_quick_tests")
-    if re.search(first + report + r"\Z", merged) is None:
-        return ["the output does not end with the two reports and the abort line, together:\n"
+    if re.search(report + r"\Z", merged) is None:
+        return ["the output does not end with the report and the abort line, together:\n"
                 + merged[-600:]]
     return []
 

@@ -40,7 +40,9 @@ A case directory holds:
                                   accept it, and junitparser (a reader CI systems
                                   use, tools/junit_read_back.py) must read it back
                                   with these counts, stated and found by walking its
-                                  test cases (present cases + skipped = tests)
+                                  test cases (present cases + skipped cases not listed
+                                  = tests; ignored tests are not listed, tests that a
+                                  fault left unrun are, with a skipped result)
                 "files"           object mapping a path relative to the working
                                   directory (a file the program writes, such as a
                                   log file) to the name of a file in the case
@@ -604,8 +606,11 @@ def _junit_problems(data: bytes, expected: dict[str, int]) -> list[str]:
         return problems
     found = json.loads(read.stdout)
     stated = {name: found[name] for name in JUNIT_COUNTS}
-    walked = {"tests": found["cases"] + found["skipped"], "failures": found["failed_cases"],
-              "skipped": found["skipped"]}
+    # Ignored tests are counted as skipped but not listed; tests a fault left unrun are listed
+    # with a skipped result.
+    unlisted = found["skipped"] - found["skipped_cases"]
+    walked = {"tests": found["cases"] + unlisted, "failures": found["failed_cases"],
+              "skipped": unlisted + found["skipped_cases"]}
     if stated != expected:
         problems.append(f"  junitparser reads the counts {stated}, expected {expected}")
     if walked != expected:

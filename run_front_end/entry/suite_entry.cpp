@@ -3,6 +3,7 @@
 
 #include "run_front_end/suite_entry.h"
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,8 +62,14 @@ void run_front_end_main(const std::vector<std::string>& arguments,
         run_suite(options, tests, env, *terminal, colour_enabled(options), tuning);
     if (!result.status.ok())
         fail_with("io error when running tests: " + result.status.error().description);
-    if (!result.success)
-        platform::exit_now(kFailureStatus);
+    if (!result.success) {
+        // Tests left running must not see the process's exit work, nor be waited for.
+        if (result.tests_left_running)
+            platform::exit_now(kFailureStatus);
+        // Otherwise the end is a normal one: exit handlers and static destructors run, and so
+        // does what coverage and sanitizer runtimes write there.
+        std::exit(kFailureStatus);
+    }
 }
 
 void start_process() {

@@ -106,11 +106,22 @@ IoStatus JsonReportWriter::test_finished(const TestDescriptor& test, const TestO
 }
 
 ReportFormatter::EndResult JsonReportWriter::end_run(const RunTally& tally) {
+    // The tests a fault left unfinished, each as ignored with why, so that the suite's counts
+    // add up to the tests it started with.
+    for (const UnfinishedTest& test : tally.not_run) {
+        std::string line = "{ \"type\": \"test\"";
+        append_string_member(line, "name", test.descriptor.name);
+        append_string_member(line, "event", "ignored");
+        append_string_member(line, "message", test.reason);
+        line.append(" }\n");
+        if (IoStatus status = write_line(line); !status.ok())
+            return EndResult{std::move(status), false};
+    }
     std::string line = "{ \"type\": \"suite\"";
     append_string_member(line, "event", tally.failed == 0 ? "ok" : "failed");
     append_number_member(line, "passed", std::to_string(tally.passed));
     append_number_member(line, "failed", std::to_string(tally.failed));
-    append_number_member(line, "ignored", std::to_string(tally.ignored));
+    append_number_member(line, "ignored", std::to_string(tally.ignored + tally.not_run.size()));
     append_number_member(line, "measured", std::to_string(tally.measured));
     append_number_member(line, "filtered_out", std::to_string(tally.filtered_out));
     if (tally.suite_time)

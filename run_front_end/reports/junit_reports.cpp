@@ -99,7 +99,7 @@ ReportFormatter::EndResult JunitReportWriter::end_run(const RunTally& tally) {
         "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" "
         "errors=\"0\" failures=\"" +
         std::to_string(tally.failed) + "\" tests=\"" + std::to_string(tally.total) +
-        "\" skipped=\"" + std::to_string(tally.ignored) + "\" >";
+        "\" skipped=\"" + std::to_string(tally.ignored + tally.not_run.size()) + "\" >";
     for (const Result& result : results_) {
         const std::string time = seconds_decimal(result.duration);
         const std::string& output = result.captured_output;
@@ -139,6 +139,11 @@ ReportFormatter::EndResult JunitReportWriter::end_run(const RunTally& tally) {
                 break;
             }
         }
+    }
+    // The tests a fault left unfinished are listed as skipped, with why.
+    for (const UnfinishedTest& test : tally.not_run) {
+        document += testcase_open(test.descriptor, "", "0") + "><skipped message=\"" +
+                    xml_attribute_text(test.reason) + "\"/></testcase>";
     }
     document += "<system-out/><system-err/></testsuite></testsuites>\n";
     results_.clear();

@@ -54,6 +54,13 @@ struct ReportedTest {
     std::string captured_output;
 };
 
+// A selected test that a fault (a crash, an exit, an interrupt, a time limit) ended the run
+// before it finished, with why.
+struct UnfinishedTest {
+    TestDescriptor descriptor;
+    std::string reason;
+};
+
 // The counts and lists of one run, owned by the run thread.
 struct RunTally {
     std::size_t total = 0;
@@ -66,6 +73,9 @@ struct RunTally {
     std::vector<ReportedTest> failures;
     std::vector<ReportedTest> ignores;
     std::vector<ReportedTest> time_failures;
+    // Filled only when a fault ends the run: the documents list these tests as not run; they
+    // are in no count above.
+    std::vector<UnfinishedTest> not_run;
     std::optional<Duration> suite_time;
     bool show_output = false;
 

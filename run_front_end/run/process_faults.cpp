@@ -51,21 +51,37 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// What a crash is, as its error line says it after "error: ".
+template <typename Text>
+void describe_crash(Text& text, const TestRecord* test, const platform::FatalFault& fault) {
+    if (test != nullptr)
+        text << "test " << test->descriptor().name << " ";
+    text << "crashed: " << fault.name << " (" << fault.description << ")";
+    if (test == nullptr)
+        text << ", on a thread of no test";
+}
+
 // The first words about a crash: one line naming the test of the crashing thread.
 void* crash_first_words(const platform::FatalFault& fault) {
     TestRecord* test = this_thread::test();
     // First the line that names the test, with nothing but a raw write.
     FixedLine line;
     line << "error: ";
-    if (test != nullptr)
-        line << "test " << test->descriptor().name << " ";
-    line << "crashed: " << fault.name << " (" << fault.description << ")";
-    if (test == nullptr)
-        line << ", on a thread of no test";
+    describe_crash(line, test, fault);
     line << "\n";
     (void)platform::write_standard(platform::StandardStream::Error, line.text());
     return test;
 }
+
+// The same text, made where allocating is allowed again.
+class TextBuilder {
+  public:
+    TextBuilder& operator<<(std::string_view piece) {
+        text_ += piece;
+        return *this;
+    }
+    std::string text_;
+};
 
 // Then, as far as it still works and within a bounded time: the failure report with the stack
 // trace (on the crashing thread only), the test's result and the closing report.
@@ -81,8 +97,11 @@ void close_after_crash(const platform::FatalFault& fault, void* faulting_thread,
         const SourceLocation place = innermost_test_position().value_or(test->location());
         report_failure(FailureStop{reason, place, true});
     }
-    if (FaultCloser* closer = g_closer.load())
-        closer->close_after_fault(test, reason, reported);
+    if (FaultCloser* closer = g_closer.load()) {
+        TextBuilder what;
+        describe_crash(what, test, fault);
+        closer->close_after_fault(FaultEnd{test, reason, reported, "assert", what.text_});
+    }
     platform::flush_c_streams();
 }
 
@@ -92,17 +111,18 @@ void on_process_exit(std::string_view call) {
         return;              // no run in progress: an end like any other
     write_pending_report();  // a failure report the test's thread had not written out yet
     TestRecord* test = this_thread::test();
-    std::string line = "error: ";
+    std::string what;
     if (test != nullptr) {
-        line += "test " + std::string(test->descriptor().name) + " ended the process with ";
-        line += call;
+        what = "test " + std::string(test->descriptor().name) + " ended the process with ";
+        what += call;
     } else {
-        line += call;
-        line += " ended the process while tests ran: " + joined(closer->running_test_names());
+        what = call;
+        what += " ended the process while tests ran: " + joined(closer->running_test_names());
     }
-    (void)console::write(platform::StandardStream::Error, line + "\n");
+    (void)console::write(platform::StandardStream::Error, "error: " + what + "\n");
     closer->close_after_fault(
-        test, "the process was ended with " + std::string(call) + " while the test ran", false);
+        FaultEnd{test, "the process was ended with " + std::string(call) + " while the test ran",
+                 false, "assert", what});
     platform::exit_now(kFailureStatus);
 }
 
@@ -129,10 +149,10 @@ bool interrupt_first_words(const platform::Interrupt& interrupt) {
 // output so far, and the report closed.
 void close_after_interrupt(const platform::Interrupt& interrupt) {
     if (FaultCloser* closer = g_closer.load()) {
-        closer->close_after_fault(nullptr,
-                                  std::string("the run was interrupted by ") + interrupt.name +
-                                      " (" + interrupt.description + ") while the test ran",
-                                  false, "interrupted");
+        const std::string what = std::string("the run was interrupted by ") + interrupt.name +
+                                 " (" + interrupt.description + ")";
+        closer->close_after_fault(
+            FaultEnd{nullptr, what + " while the test ran", false, "interrupted", what});
     }
     platform::flush_c_streams();
 }
@@ -142,8 +162,36 @@ bool close_document_before_abort(const FailureStop& stop) {
     if (closer == nullptr || !closer->report_is_a_document())
         return false;
     // The stop's report is written to standard error, not into the document's output.
-    closer->close_after_fault(this_thread::test(), stop.message, false);
+    TestRecord* test = this_thread::test();
+    closer->close_after_fault(
+        FaultEnd{test, stop.message, false, "assert",
+                 test != nullptr ? "test " + std::string(test->descriptor().name) + " aborted"
+                                 : std::string("the process aborted")});
     return true;
+}
+
+// A failed check on a test's thread whose stop reached a destructor or a noexcept function,
+// which no exception may leave: the thread cannot go on, so neither can the run. It ends here
+// with the test failed and the report closed; the check's own report is in the test's output.
+void end_run_for_stop_that_cannot_unwind(const SourceLocation& check) {
+    FaultCloser* closer = g_closer.load();
+    TestRecord* test = this_thread::test();
+    if (closer == nullptr || test == nullptr)
+        return;
+    write_pending_report();
+    platform::flush_c_streams();
+    const std::string what = "test " + std::string(test->descriptor().name) +
+                             " failed a check in a destructor or a noexcept function, which its "
+                             "stop cannot leave";
+    (void)console::write(platform::StandardStream::Error,
+                         "error: " + what + ": the run ends here\n");
+    closer->close_after_fault(
+        FaultEnd{test,
+                 "the failed check at " + check.to_text() +
+                     " stopped the test in a destructor or a noexcept function, which its stop "
+                     "cannot leave",
+                 false, "assert", what});
+    platform::exit_now(kFailureStatus);
 }
 
 constexpr platform::FatalFaultHandlers kCrashHandlers{&crash_first_words, &close_after_crash};
@@ -157,12 +205,13 @@ void install_process_fault_handling() {
     platform::set_process_exit_handler(&on_process_exit);
     platform::install_interrupt_handlers(&kInterruptHandlers);
     set_document_closer_before_abort(&close_document_before_abort);
+    set_end_for_stop_that_cannot_unwind(&end_run_for_stop_that_cannot_unwind);
 }
 
 void end_run_at_time_limit(TestRecord* test, const std::string& what, const std::string& reason) {
     (void)console::write(platform::StandardStream::Error, "error: " + what + "\n");
     if (FaultCloser* closer = g_closer.load())
-        closer->close_after_fault(test, reason, false, "timeout");
+        closer->close_after_fault(FaultEnd{test, reason, false, "timeout", what});
     platform::exit_now(kFailureStatus);
 }
 

@@ -38,18 +38,31 @@ class RunningBoard {
     std::size_t count_;
 };
 
+// How a fault ends the run, as its report tells it.
+struct FaultEnd {
+    // The test that failed; null: every test running (an interrupt, the run's time limit).
+    TestRecord* test = nullptr;
+    // The failed tests' message; `reason_reported`: the failure report in the test's output
+    // says it already.
+    std::string reason;
+    bool reason_reported = false;
+    // The kind of failure a JUnit report gives.
+    const char* failure_type = "assert";
+    // What ended the run, as the error line says it: the reports name it for the tests that
+    // never ran or never finished.
+    std::string what;
+};
+
 // The run in progress, as the thread of a fault sees it.
 class FaultCloser {
   public:
     virtual ~FaultCloser() = default;
     // The names of the tests running now.
     virtual std::vector<std::string> running_test_names() = 0;
-    // Reports `test` (when null: every test running) as failed for `reason` and closes the
-    // report; `reason_reported`: the failure report in the test's output says it already;
-    // `failure_type`: the kind of failure a JUnit report gives. Called on the faulting thread
-    // (or the one that closes after an interrupt), which ends the process right after.
-    virtual void close_after_fault(TestRecord* test, const std::string& reason,
-                                   bool reason_reported, const char* failure_type = "assert") = 0;
+    // Reports the failed test(s) of `end` and closes the report; the other selected tests are
+    // listed there as not run. Called on the faulting thread (or the one that closes after an
+    // interrupt), which ends the process right after.
+    virtual void close_after_fault(const FaultEnd& end) = 0;
     // Whether the report is one document on standard output, which an abort must close too.
     virtual bool report_is_a_document() const = 0;
     // The tests running now, for the first words after an interrupt.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -162,10 +163,14 @@ void run_worker_body(WorkerJob& job) {
         if (options.time_limits)
             exec_time = since(start);
     }
-    // A failed check that let the worker go on came before whatever stopped it: its message is
-    // the test's. A thread the test started that failed while the test ran fails the test too.
-    if (std::optional<std::string> going_on = job.record->going_on_failure())
-        failure = TestFailure{std::move(*going_on), {}};
+    // What the test printed through the C streams reaches the console with its test, not
+    // whenever the C library's buffer fills (standard output to a pipe is fully buffered).
+    std::fflush(stdout);
+    // The worker's first failed check is the test's failure, also when the test's own code
+    // caught the stop and returned. A thread the test started that failed while the test ran
+    // fails the test too.
+    if (std::optional<std::string> first_check = job.record->first_check_failure())
+        failure = TestFailure{std::move(*first_check), {}};
     if (std::optional<std::string> helper_failure = job.record->hand_over()) {
         if (!failure)
             failure = TestFailure{std::move(*helper_failure), {}};
@@ -342,9 +347,12 @@ class Run final : public FaultCloser {
     // The caller holds the run (see hold).
     IoStatus serial_loop(std::deque<PendingTest> waiting,
                          std::unique_lock<std::recursive_mutex>& held) {
-        while (!waiting.empty()) {
-            const PendingTest test = waiting.front();
-            waiting.pop_front();
+        waiting_ = std::move(waiting);
+        while (!waiting_.empty()) {
+            const PendingTest test = waiting_.front();
+            waiting_.pop_front();
+            // What the tests printed through the C streams comes before the report's line.
+            std::fflush(stdout);
             RFE_TRY(formatter_.test_started(*test.descriptor));
             launch(test, held);
             TestCompletion completion;
@@ -360,6 +368,7 @@ class Run final : public FaultCloser {
                 completion = receive_completion_of(test.test_id);
                 held.lock();
             }
+            std::fflush(stdout);
             const IoStatus reported = report(std::move(completion));
             join_ended_threads(held);
             RFE_TRY(reported);
@@ -372,6 +381,7 @@ class Run final : public FaultCloser {
     // The caller holds the run (see hold).
     IoStatus parallel_loop(std::deque<PendingTest> waiting, std::size_t concurrency,
                            std::unique_lock<std::recursive_mutex>& held) {
+        waiting_ = std::move(waiting);
         // When each running test, in launch order, counts as running long.
         struct Deadline {
             std::size_t test_id;
@@ -383,10 +393,10 @@ class Run final : public FaultCloser {
         // a clock of its own, so that a stream of quick tests beside such a thread never
         // puts the look off.
         Clock::time_point next_look = Clock::now() + tuning_.look_for_silent_ends_every;
-        while (!running_.empty() || !waiting.empty()) {
-            while (running_.size() < concurrency && !waiting.empty()) {
-                const PendingTest test = waiting.front();
-                waiting.pop_front();
+        while (!running_.empty() || !waiting_.empty()) {
+            while (running_.size() < concurrency && !waiting_.empty()) {
+                const PendingTest test = waiting_.front();
+                waiting_.pop_front();
                 const Clock::time_point deadline = Clock::now() + tuning_.long_running_after;
                 RFE_TRY(formatter_.test_started(*test.descriptor));
                 launch(test, held);
@@ -434,8 +444,13 @@ class Run final : public FaultCloser {
     ReportFormatter::EndResult end() {
         closed_ = true;
         tally_.suite_time = since(suite_start_);
+        // Nothing a test printed through the C streams comes after the summary.
+        std::fflush(stdout);
         return formatter_.end_run(tally_);
     }
+
+    // Whether tests the run launched are still running: a fail-fast stop left them.
+    bool tests_left_running() const { return !running_.empty(); }
 
     std::vector<std::string> running_test_names() override {
         std::unique_lock<std::recursive_mutex> held(lock_, std::defer_lock);
@@ -455,8 +470,8 @@ class Run final : public FaultCloser {
                options_.junit_file.has_value();
     }
 
-    void close_after_fault(TestRecord* test, const std::string& reason, bool reason_reported,
-                           const char* failure_type) override {
+    void close_after_fault(const FaultEnd& fault) override {
+        TestRecord* const test = fault.test;
         std::unique_lock<std::recursive_mutex> held(lock_, std::defer_lock);
         if (!lock_for_fault(held))
             return;
@@ -476,18 +491,28 @@ class Run final : public FaultCloser {
             // all the same.
             ++tally_.failed;
             tally_.failures.push_back(
-                ReportedTest{test->descriptor(), captured_so_far(*test) + "note: " + reason});
+                ReportedTest{test->descriptor(), captured_so_far(*test) + "note: " + fault.reason});
         }
         for (const std::shared_ptr<TestRecord>& running : failing) {
             TestCompletion completion;
             completion.test_id = running->test_id();
             completion.descriptor = running->descriptor();
-            completion.outcome = TestOutcome{TestOutcome::FailedWithMessage, reason};
-            completion.outcome.failure_type = failure_type;
+            completion.outcome = TestOutcome{TestOutcome::FailedWithMessage, fault.reason};
+            completion.outcome.failure_type = fault.failure_type;
             completion.captured_output = captured_so_far(*running);
-            completion.message_in_output = reason_reported && running.get() == test;
+            completion.message_in_output = fault.reason_reported && running.get() == test;
             if (!report(std::move(completion)).ok())
                 return;
+        }
+        // Every other selected test is listed too, as never run, so that the counts of the
+        // documents match the tests they list.
+        for (const std::shared_ptr<TestRecord>& running : running_.records()) {
+            tally_.not_run.push_back(UnfinishedTest{
+                running->descriptor(), "the run ended before this test finished: " + fault.what});
+        }
+        for (const PendingTest& waiting : waiting_) {
+            tally_.not_run.push_back(UnfinishedTest{
+                *waiting.descriptor, "the run ended before this test started: " + fault.what});
         }
         (void)end();
     }
@@ -701,6 +726,8 @@ class Run final : public FaultCloser {
     RunningTests running_;
     const std::optional<Clock::time_point> run_deadline_ = engine_deadline(options_);
     std::vector<std::unique_ptr<platform::Thread>> ended_threads_;
+    // The tests not launched yet, in launch order.
+    std::deque<PendingTest> waiting_;
     const std::size_t stack_size_ = worker_stack_size(env_);
     bool fail_fast_ = options_.fail_fast;
     bool benchmark_pass_ = false;
@@ -840,7 +867,7 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         if (IoStatus removed = remove_file(*premature_exit_file); !removed.ok())
             return RunResult{removed, false};
     }
-    return RunResult{end.status, end.success && !run.failed_late()};
+    return RunResult{end.status, end.success && !run.failed_late(), run.tests_left_running()};
 }
 
 }  // namespace run_front_end

@@ -18,6 +18,9 @@ namespace run_front_end {
 struct RunResult {
     IoStatus status;       // the first I/O error of the run, if any
     bool success = false;  // no selected test failed
+    // Tests were left running (a fail-fast stop): the process must not wait for them, nor
+    // run its exit work beside them.
+    bool tests_left_running = false;
 };
 
 // Runs the selected tests, each on a worker thread of its own, and reports them to the

@@ -25,6 +25,7 @@ std::mutex g_report_lock;                        // one report (and its trace) a
 std::atomic<bool> g_first_report_note{true};     // cleared by the report that writes the note
 std::atomic<std::uint64_t> g_main_thread_id{0};  // recorded at start-up
 std::atomic<DocumentCloser> g_document_closer{nullptr};  // set by the run in progress
+std::atomic<EndForStopThatCannotUnwind> g_end_for_stop_that_cannot_unwind{nullptr};
 
 std::string thread_number() {
     const std::uint64_t id = platform::current_thread_id();
@@ -182,23 +183,37 @@ void abort_on_uncatchable_failure(const FailureStop& stop) {
 namespace {
 
 [[noreturn]] void on_terminate() {
-    FailureStop terminal_stop{"panic in a function that cannot unwind",
-                              SourceLocation::from(SourcePlace::current()), false};
+    // Placed where the test is declared when no stop tells a better place.
+    FailureStop terminal_stop{
+        "panic in a function that cannot unwind",
+        this_thread::test_location().value_or(SourceLocation::from(SourcePlace::current())), false};
     if (const auto& travelling = this_thread::travelling_stop_location()) {
         terminal_stop.location = *travelling;
     }
+    // Where a failed check's stop was raised that came to a place no exception may leave. The
+    // runtime does not always hand the exception over here (g++ calls std::terminate straight
+    // from a noexcept function), but a stop of this thread's that still unwinds is that one.
+    std::optional<SourceLocation> check_stopped;
     if (const std::exception_ptr current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
         } catch (const FailureStop& travelling) {
             // The stop's own report is written; this one tells where it was stopped.
             terminal_stop.location = travelling.location;
+            if (travelling.catchable)
+                check_stopped = travelling.location;
         } catch (const std::exception& error) {
             terminal_stop.message = "uncaught exception: " + exception_what_text(error);
         } catch (...) {
             terminal_stop.message = "uncaught exception of a type that is not a text";
         }
+    } else if (another_stop_travels()) {
+        check_stopped = terminal_stop.location;
     }
+    // The check's report is written and its test failed: the run ends with that test named and
+    // its report closed, where a run is on.
+    if (const auto end = g_end_for_stop_that_cannot_unwind.load(); end != nullptr && check_stopped)
+        end(*check_stopped);
     abort_on_uncatchable_failure(terminal_stop);
 }
 
@@ -206,6 +221,10 @@ namespace {
 
 void set_document_closer_before_abort(DocumentCloser closer) {
     g_document_closer.store(closer);
+}
+
+void set_end_for_stop_that_cannot_unwind(EndForStopThatCannotUnwind end) {
+    g_end_for_stop_that_cannot_unwind.store(end);
 }
 
 void record_main_thread() {
@@ -230,11 +249,20 @@ std::string with_row_values(std::string message) {
     return message;
 }
 
+// Notes a failed check on the test's record when the calling thread is the test's worker; a
+// thread the test started notes its failures as it reports them (report_failure).
+void note_check_failure_of_worker(const std::string& message) {
+    TestRecord* test = this_thread::test();
+    if (test != nullptr && !this_thread::started_by_test())
+        test->note_check_failure(message);
+}
+
 }  // namespace
 
 void raise_failure(std::string message, const SourceLocation& location) {
     FailureStop stop{with_row_values(std::move(message)), location, true};
     report_failure(stop);
+    note_check_failure_of_worker(stop.message);
     this_thread::travelling_stop_location() = location;
     throw ThrownStop(std::move(stop));
 }
@@ -251,8 +279,7 @@ void report_failure_and_go_on(std::string message, const SourceLocation& locatio
     // A thread the test started notes its failures on the test as it reports them.
     report_failure(stop);
     write_pending_report();
-    if (!this_thread::started_by_test())
-        test->note_going_on_failure(stop.message);
+    note_check_failure_of_worker(stop.message);
 }
 
 void report_failure_and_go_on(std::string message, SourcePlace where) {

@@ -36,6 +36,15 @@ void report_escaped_exception(const std::optional<std::string>& text);
 using DocumentCloser = bool (*)(const FailureStop& stop);
 void set_document_closer_before_abort(DocumentCloser closer);
 
+// Set by the run's fault handling: called in the termination handler when a failed check's
+// stop reached a place that no exception may leave (a destructor, a noexcept function). It
+// ends the run with the test of the calling thread failed and every report closed; it returns
+// only when there is no such test or run, and the stop then ends the process as any stop that
+// cannot be caught does.
+// `check` is where the failed check is.
+using EndForStopThatCannotUnwind = void (*)(const SourceLocation& check);
+void set_end_for_stop_that_cannot_unwind(EndForStopThatCannotUnwind end);
+
 // Makes the process's termination handler report an exception that leaves a function that
 // must not be left (or one nobody catches) as a stop that cannot be caught.
 void install_uncatchable_failure_handler();

@@ -103,15 +103,15 @@ bool TestRecord::note_helper_failure(const std::string& message) {
     return true;
 }
 
-void TestRecord::note_going_on_failure(const std::string& message) {
+void TestRecord::note_check_failure(const std::string& message) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!going_on_failure_)
-        going_on_failure_ = message;
+    if (!first_check_failure_)
+        first_check_failure_ = message;
 }
 
-std::optional<std::string> TestRecord::going_on_failure() const {
+std::optional<std::string> TestRecord::first_check_failure() const {
     std::lock_guard<std::mutex> guard(lock_);
-    return going_on_failure_;
+    return first_check_failure_;
 }
 
 void TestRecord::set_row_text(std::string text) {

@@ -80,11 +80,12 @@ class TestRecord {
     // without its function returning fails the test.
     void watch_started_function(std::shared_ptr<StartedFunction> function);
 
-    // Notes a failure of a check that lets the worker go on; the first one is the test's
-    // failure message, ahead of a later stop.
-    void note_going_on_failure(const std::string& message);
-    // The message of the worker's first failure that let it go on, if any.
-    std::optional<std::string> going_on_failure() const;
+    // Notes a failed check of the worker, one that stops it or one that lets it go on, as it
+    // is reported: the first one is the test's failure message, whatever catches the stop
+    // afterwards (a `catch (...)` of the test's own code cannot turn it into a pass).
+    void note_check_failure(const std::string& message);
+    // The message of the worker's first failed check, if any.
+    std::optional<std::string> first_check_failure() const;
 
     // Ends the time in which the test's threads can still fail it, and returns the first
     // failure of one of them, if any. Called by the worker just before it hands over the result.
@@ -124,7 +125,7 @@ class TestRecord {
     bool handed_over_ = false;
     std::optional<std::string> helper_failure_;
     std::vector<std::shared_ptr<StartedFunction>> started_functions_;
-    std::optional<std::string> going_on_failure_;
+    std::optional<std::string> first_check_failure_;
     std::string row_text_;
     FileRoots file_roots_;
     std::filesystem::path temp_dir_;

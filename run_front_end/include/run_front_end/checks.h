@@ -62,13 +62,26 @@ concept plain_integer = std::is_integral_v<T> && !std::same_as<T, bool> && !std:
                         !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
                         !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
-// A char array (a string literal) is compared as the text it holds, not by its address.
-template <typename T>
+// Texts compare as texts, never by address: a char array (a string literal) as the text it
+// holds, and a character pointer (const char*, char*), whatever it is compared with, as the
+// text it points to. A null character pointer is no text and is never read: it equals only
+// another null one (or nullptr) and orders before every text. (Cast to const void* to compare
+// addresses.)
+template <typename Left, typename Right>
+inline constexpr bool compares_as_texts = text_pointer<Left> || text_pointer<Right>;
+
+template <bool AsTexts, typename T>
 decltype(auto) comparand(const T& value) {
-    if constexpr (text_array<T>)
+    if constexpr (AsTexts && std::is_null_pointer_v<T>) {
+        return std::optional<std::string_view>();
+    } else if constexpr (AsTexts && text_pointer<T>) {
+        return value == nullptr ? std::optional<std::string_view>()
+                                : std::optional<std::string_view>(value);
+    } else if constexpr (text_array<T>) {
         return as_text(value);
-    else
+    } else {
         return (value);
+    }
 }
 
 // Called only for a comparison whose operator does not exist for the two types: the
@@ -88,6 +101,7 @@ concept comparable = requires(const Left& l, const Right& r) {
 
 template <Comparison Op, typename Left, typename Right>
 bool holds(const Left& left, const Right& right) {
+    constexpr bool kTexts = compares_as_texts<Left, Right>;
     if constexpr (plain_integer<Left> && plain_integer<Right>) {
         // By value, whatever the signedness: CHECK_EQ(items.size(), 2) and CHECK_LT(-1, 1u)
         // mean what they say.
@@ -103,13 +117,13 @@ bool holds(const Left& left, const Right& right) {
             return std::cmp_greater(left, right);
         else
             return std::cmp_greater_equal(left, right);
-    } else if constexpr (!comparable<Op, std::remove_cvref_t<decltype(comparand(left))>,
-                                     std::remove_cvref_t<decltype(comparand(right))>>) {
+    } else if constexpr (!comparable<Op, std::remove_cvref_t<decltype(comparand<kTexts>(left))>,
+                                     std::remove_cvref_t<decltype(comparand<kTexts>(right))>>) {
         the_comparison_has_no_operator_for_these_types<Op, Left, Right>();
         return false;
     } else {
-        const auto& l = comparand(left);
-        const auto& r = comparand(right);
+        const auto& l = comparand<kTexts>(left);
+        const auto& r = comparand<kTexts>(right);
         if constexpr (Op == Comparison::Equal)
             return static_cast<bool>(l == r);
         else if constexpr (Op == Comparison::NotEqual)

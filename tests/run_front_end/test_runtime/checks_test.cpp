@@ -101,6 +101,41 @@ TEST(ChecksTest, StringLiteralsCompareAsTexts) {
               "assertion `left != right` failed\n  left: \"same\"\n right: \"same\"");
 }
 
+// Character pointers compare as texts, whatever the other side is; a null one is never read.
+TEST(ChecksTest, CharacterPointersCompareAsTextsAndANullOneEqualsOnlyNull) {
+    const char* const null_text = nullptr;
+    char first[] = "abc";
+    char second[] = "abc";
+    char* const first_pointer = first;
+    char* const second_pointer = second;
+    const CheckCase cases[] = {
+        {"two char* with equal texts at two addresses",
+         [&] { RFE_CHECK_EQ(first_pointer, second_pointer); }, std::nullopt},
+        {"a const char* and a literal", [&] { RFE_CHECK_EQ(first_pointer, "abc"); }, std::nullopt},
+        {"null against a literal", [&] { RFE_CHECK_EQ(null_text, "Hello"); },
+         "assertion `left == right` failed\n  left: nullptr\n right: \"Hello\""},
+        {"null against a std::string", [&] { RFE_CHECK_EQ(null_text, std::string()); },
+         "assertion `left == right` failed\n  left: nullptr\n right: \"\""},
+        {"a std::string against null", [&] { RFE_CHECK_EQ(std::string("x"), null_text); },
+         "assertion `left == right` failed\n  left: \"x\"\n right: nullptr"},
+        {"null against a text pointer", [&] { RFE_CHECK_EQ(null_text, second_pointer); },
+         "assertion `left == right` failed\n  left: nullptr\n right: \"abc\""},
+        {"null is not equal to a text", [&] { RFE_CHECK_NE(null_text, "abc"); }, std::nullopt},
+        {"null equals null", [&] { RFE_CHECK_EQ(null_text, static_cast<char*>(nullptr)); },
+         std::nullopt},
+        {"null equals nullptr", [&] { RFE_CHECK_EQ(null_text, nullptr); }, std::nullopt},
+        {"a text is not nullptr", [&] { RFE_CHECK_EQ(first_pointer, nullptr); },
+         "assertion `left == right` failed\n  left: \"abc\"\n right: nullptr"},
+        {"null orders before every text", [&] { RFE_CHECK_LT(null_text, ""); }, std::nullopt},
+        {"texts order as texts", [&] { RFE_CHECK_GT(first_pointer, "abd"); },
+         "assertion `left > right` failed\n  left: \"abc\"\n right: \"abd\""},
+    };
+    for (const CheckCase& c : cases)
+        EXPECT_EQ(failure_of(c.check), c.message) << c.what;
+    // The going-on form follows the same rule: it compares without reading through null.
+    EXPECT_TRUE(detail::holds<Comparison::NotEqual>(null_text, std::string_view("abc")));
+}
+
 TEST(ChecksTest, AFailedCheckStopsAtItsOwnPlace) {
     std::uint32_t line = 0;
     try {
