@@ -134,6 +134,19 @@ TEST(JsonReport, ClosingLineTellsWhetherTheRunSucceeded) {
               std::string::npos);
 }
 
+TEST(JsonReport, TestsAFaultLeftUnfinishedAreIgnoredLinesCountedBeforeTheClosingLine) {
+    RunTally tally;
+    tally.failed = 1;
+    tally.ignored = 1;
+    tally.not_run.push_back({named("later"), "the run ended before this test started"});
+    JsonReport report;
+    static_cast<void>(report.writer.end_run(tally));
+    EXPECT_EQ(report.sink.text().substr(0, report.sink.text().find('\n') + 1),
+              "{ \"type\": \"test\", \"name\": \"later\", \"event\": \"ignored\", \"message\": "
+              "\"the run ended before this test started\" }\n");
+    EXPECT_NE(report.sink.text().find("\"failed\": 1, \"ignored\": 2,"), std::string::npos);
+}
+
 TEST(JsonReport, EveryLineIsOneWriteAndAFailedWriteIsReturned) {
     FailingSink sink(1);
     JsonReportWriter writer(sink);

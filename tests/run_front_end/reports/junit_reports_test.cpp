@@ -108,6 +108,29 @@ TEST(JunitReport, HeaderFirstThenTheWholeDocumentOnOneLineAtTheEnd) {
                   "<system-out/><system-err/></testsuite></testsuites>\n");
 }
 
+TEST(JunitReport, TestsAFaultLeftUnfinishedAreListedAsSkippedAndCounted) {
+    MemorySink sink;
+    JunitReportWriter writer(sink);
+    RunTally tally;
+    tally.total = 3;
+    tally.failed = 1;
+    tally.ignored = 1;
+    ASSERT_TRUE(writer
+                    .test_finished(test_of("crashed", TestKind::Unknown),
+                                   {TestOutcome::FailedWithMessage, "crashed: SIGSEGV"},
+                                   std::nullopt, "", tally)
+                    .ok());
+    tally.not_run.push_back({test_of("later", TestKind::Unknown), "ended \"early\" & <why>"});
+    static_cast<void>(writer.end_run(tally));
+    EXPECT_NE(sink.text().find("failures=\"1\" tests=\"3\" skipped=\"2\" >"), std::string::npos)
+        << sink.text();
+    EXPECT_NE(sink.text().find("<testcase classname=\"unknown\" name=\"later\" time=\"0\">"
+                               "<skipped message=\"ended &quot;early&quot; &amp; &lt;why>\"/>"
+                               "</testcase><system-out/>"),
+              std::string::npos)
+        << sink.text();
+}
+
 TEST(JunitReport, PassingOutputOnlyWithShowOutputAndResultsClearedAfterTheEnd) {
     MemorySink sink;
     JunitReportWriter writer(sink);
