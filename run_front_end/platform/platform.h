@@ -145,9 +145,11 @@ void set_console_text_attribute(std::uint16_t attribute);
 // suffixes. Where the file of the code has DWARF data (read once per file, on the first
 // capture that needs it), each frame has its source position, and a return address inside
 // inlined code gives one frame for each inlined routine before the routine that holds the
-// code, named by the debug data.
+// code, named by the debug data. On the thread that handles a crash, the faulting frame is
+// looked up at the faulting instruction itself, and the frames of the system's delivery of the
+// fault (a signal's return trampoline, the exception dispatch) are left out.
 struct StackFrame {
-    std::uintptr_t address = 0;  // the return address
+    std::uintptr_t address = 0;  // the return address, or the faulting instruction's (`exact`)
     std::uintptr_t routine = 0;  // where the routine holding the address starts; 0 = unknown
     std::string symbol;          // the routine's name; empty when unknown
     std::string file;            // as the build recorded it; empty when unknown
@@ -155,6 +157,7 @@ struct StackFrame {
     std::uint32_t column = 0;  // 0 when unknown
     bool inlined = false;      // a routine inlined at the address (its `routine` is 0)
     bool in_program = false;   // code of the program itself, not of a library it loaded
+    bool exact = false;        // the faulting frame of a crash: its address is no return address
 };
 //
 std::vector<StackFrame> capture_stack(std::size_t max_frames);

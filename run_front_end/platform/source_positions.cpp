@@ -49,6 +49,7 @@ void ModulePositions::append_frames(std::vector<StackFrame>& frames, StackFrame 
     for (std::size_t i = 0; i + 1 < sources.size(); ++i) {
         StackFrame inlined;
         inlined.address = frame.address;
+        inlined.exact = frame.exact;
         inlined.symbol =
             sources[i].mangled ? routine_name(sources[i].routine.c_str()) : sources[i].routine;
         inlined.file = std::move(sources[i].file);

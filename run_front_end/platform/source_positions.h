@@ -41,7 +41,8 @@ class ModulePositions {
 
     // Appends `frame` to `frames`, with its position, preceded by one frame for each
     // routine inlined at its address (innermost first, each at its own position).
-    // `link_address` is the frame's address minus one (inside the call) as linked.
+    // `link_address` is the address the frame is looked up at (detail::lookup_address) as
+    // linked.
     void append_frames(std::vector<StackFrame>& frames, StackFrame frame,
                        std::uint64_t link_address);
 

@@ -28,6 +28,7 @@
 
 #include "demangle.h"
 #include "elf_symbol_table.h"
+#include "fault_site.h"
 #include "platform.h"
 #include "process_end_detail.h"
 #include "source_positions.h"
@@ -465,17 +466,17 @@ FrameModule module_holding(std::uintptr_t address) {
     return search.found;
 }
 
-// Fills in the routine that holds the frame's return address: the loader's answer for
-// exported routines, else the file's full symbol table.
+// Fills in the routine that holds the frame's address: the loader's answer for exported
+// routines, else the file's full symbol table.
 FrameModule look_up_routine(StackFrame& frame) {
-    // One byte back stays inside the call, even when the call ends its routine.
-    void* const place = reinterpret_cast<void*>(frame.address - 1);
+    const std::uintptr_t address = detail::lookup_address(frame);
+    void* const place = reinterpret_cast<void*>(address);
     Dl_info info{};
     link_map* module = nullptr;
     FrameModule found;
     if (dladdr1(place, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0) {
         // A statically linked program: its own symbol table names the routine.
-        found = module_holding(frame.address - 1);
+        found = module_holding(address);
         module = nullptr;
         info = Dl_info{};
     }
@@ -496,7 +497,7 @@ FrameModule look_up_routine(StackFrame& frame) {
     auto& table = files.files[found.path].symbols;
     if (!table)
         table = std::make_unique<ElfSymbolTable>(found.path, found.bias);
-    if (const ElfSymbolTable::Routine* routine = table->find(frame.address - 1)) {
+    if (const ElfSymbolTable::Routine* routine = table->find(address)) {
         frame.symbol = routine_name(table->name(*routine));
         frame.routine = routine->start;
     }
@@ -508,10 +509,12 @@ FrameModule look_up_routine(StackFrame& frame) {
 namespace {
 
 // The frames of `addresses`, without those before the one of the routine that starts at
-// `skip_through` (when one is): what a sanitizer's stand-in for backtrace adds inside it.
+// `skip_through` (when one is): what a sanitizer's stand-in for backtrace adds inside it. The
+// one at `faulting` (when there is one) is the faulting frame of a crash.
 std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addresses,
                                            std::uintptr_t skip_through,
-                                           const PositionedThrough& positioned_through) {
+                                           const PositionedThrough& positioned_through,
+                                           std::size_t faulting) {
     std::vector<StackFrame> frames;
     std::vector<FrameModule> modules;
     for (const std::uintptr_t address : addresses) {
@@ -519,9 +522,18 @@ std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addre
         frame.address = address;
         if (frame.address == 0)
             break;
+        frame.exact = frames.size() == faulting;
         modules.push_back(look_up_routine(frame));
         frame.in_program = modules.back().path == "/proc/self/exe";
         frames.push_back(std::move(frame));
+    }
+    if (faulting < frames.size()) {
+        // The signal's return trampoline between the handler and the faulting frame.
+        const auto delivery =
+            static_cast<std::ptrdiff_t>(detail::fault_delivery_start(frames, faulting));
+        const auto end = static_cast<std::ptrdiff_t>(faulting);
+        frames.erase(frames.begin() + delivery, frames.begin() + end);
+        modules.erase(modules.begin() + delivery, modules.begin() + end);
     }
     const auto own = std::find_if(frames.begin(), frames.end(), [&](const StackFrame& frame) {
         return skip_through != 0 && frame.routine == skip_through;
@@ -545,7 +557,7 @@ std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addre
                 map_whole_file(modules[i].path), real_path(modules[i].path), &open_debug_file);
             release_mapped_pages();
         }
-        const std::uint64_t link_address = frames[i].address - 1 - modules[i].bias;
+        const std::uint64_t link_address = detail::lookup_address(frames[i]) - modules[i].bias;
         const std::uint64_t units_read = positions->units_read();
         const std::size_t appended = positioned.size();
         positions->append_frames(positioned, std::move(frames[i]), link_address);
@@ -573,22 +585,24 @@ std::vector<std::uintptr_t> captured_addresses(const std::vector<void*>& raw, in
 std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     std::vector<void*> raw(max_frames);
     const int count = backtrace(raw.data(), static_cast<int>(raw.size()));
-    return describe_addresses(captured_addresses(raw, count),
-                              reinterpret_cast<std::uintptr_t>(&capture_stack), {});
+    const std::vector<std::uintptr_t> addresses = captured_addresses(raw, count);
+    return describe_addresses(addresses, reinterpret_cast<std::uintptr_t>(&capture_stack), {},
+                              detail::faulting_frame(addresses));
 }
 
 std::vector<StackFrame> capture_stack_through(std::size_t max_frames,
                                               const PositionedThrough& positioned_through) {
     std::vector<void*> raw(max_frames);
     const int count = backtrace(raw.data(), static_cast<int>(raw.size()));
-    return describe_addresses(captured_addresses(raw, count),
-                              reinterpret_cast<std::uintptr_t>(&capture_stack_through),
-                              positioned_through);
+    const std::vector<std::uintptr_t> addresses = captured_addresses(raw, count);
+    return describe_addresses(addresses, reinterpret_cast<std::uintptr_t>(&capture_stack_through),
+                              positioned_through, detail::faulting_frame(addresses));
 }
 
+// Addresses taken earlier are return addresses all: the fault being handled is not theirs.
 std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses,
                                        const PositionedThrough& positioned_through) {
-    return describe_addresses(addresses, 0, positioned_through);
+    return describe_addresses(addresses, 0, positioned_through, addresses.size());
 }
 
 void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {

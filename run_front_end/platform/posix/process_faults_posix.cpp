@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "fault_site.h"
 #include "platform.h"
 #include "process_end_detail.h"
 #include "thread_creation.h"
@@ -51,7 +53,23 @@ FatalFault fault_of(int number) {
     return FatalFault{"signal", "fatal signal", static_cast<std::uint32_t>(number)};
 }
 
-void on_fatal_signal(int number, siginfo_t*, void*) {
+// The address of the instruction the thread was at when the signal came: for a fault, the
+// faulting instruction's. 0 where this build does not know the context's layout.
+std::uintptr_t interrupted_instruction(const void* context) {
+    const auto& machine = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(machine.gregs[REG_RIP]);
+#elif defined(__i386__)
+    return static_cast<std::uintptr_t>(machine.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+    return static_cast<std::uintptr_t>(machine.pc);
+#else
+    (void)machine;
+    return 0;
+#endif
+}
+
+void on_fatal_signal(int number, siginfo_t*, void* context) {
     const FatalFault fault = fault_of(number);
     const long self = syscall(SYS_gettid);
     long expected = 0;
@@ -64,6 +82,8 @@ void on_fatal_signal(int number, siginfo_t*, void*) {
             pause();
     }
     g_handled_signal.store(number);
+    detail::note_fault_site(static_cast<std::uint64_t>(self), interrupted_instruction(context),
+                            reinterpret_cast<std::uintptr_t>(&on_fatal_signal));
     if (const FatalFaultHandlers* handlers = g_handlers.load()) {
         void* const faulting_thread = handlers->first_words(fault);
         handlers->close(fault, faulting_thread, true);

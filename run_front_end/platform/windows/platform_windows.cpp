@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "demangle.h"
+#include "fault_site.h"
 #include "module_symbols.h"
 #include "platform.h"
 #include "process_end_detail.h"
@@ -492,14 +493,13 @@ std::unique_ptr<ModulePositions> module_positions(HMODULE module) {
         map_file(path), to_utf8(path.data(), path.size(), true).value_or(""), &open_debug_file);
 }
 
-// Fills in the routine that holds the frame's return address, and says in which module.
+// Fills in the routine that holds the frame's address, and says in which module.
 // Its start comes from the module's unwind table, which every x64 routine that calls
 // another has; its name from the module's symbol table, else from its exports. A name is
 // only taken when it starts inside the routine the unwind table found, so that a routine
 // without a symbol is never named after its neighbour.
 HMODULE look_up_routine(StackFrame& frame) {
-    // One byte back stays inside the call, even when the call ends its routine.
-    const std::uintptr_t place = frame.address - 1;
+    const std::uintptr_t place = detail::lookup_address(frame);
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -525,43 +525,71 @@ HMODULE look_up_routine(StackFrame& frame) {
     return module;
 }
 
-}  // namespace
-
-std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses,
-                                       const PositionedThrough& positioned_through) {
+// The frames of `addresses`; the one at `faulting` (when there is one) is the faulting frame
+// of a crash.
+std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addresses,
+                                           const PositionedThrough& positioned_through,
+                                           std::size_t faulting) {
     std::vector<StackFrame> frames;
-    LoadedModules& modules = loaded_modules();
-    bool positioning = true;
+    std::vector<HMODULE> frame_modules;
+    const HMODULE program = GetModuleHandleW(nullptr);
     for (const std::uintptr_t address : addresses) {
         StackFrame frame;
         frame.address = address;
         if (frame.address == 0)
             break;  // past the thread's first routine
-        const HMODULE module = look_up_routine(frame);
-        frame.in_program = module != nullptr && module == GetModuleHandleW(nullptr);
+        frame.exact = frames.size() == faulting;
+        frame_modules.push_back(look_up_routine(frame));
+        frame.in_program = frame_modules.back() != nullptr && frame_modules.back() == program;
+        frames.push_back(std::move(frame));
+    }
+    if (faulting < frames.size()) {
+        // The exception's dispatch between the handler and the faulting frame.
+        const auto delivery =
+            static_cast<std::ptrdiff_t>(detail::fault_delivery_start(frames, faulting));
+        const auto end = static_cast<std::ptrdiff_t>(faulting);
+        frames.erase(frames.begin() + delivery, frames.begin() + end);
+        frame_modules.erase(frame_modules.begin() + delivery, frame_modules.begin() + end);
+    }
+
+    // Source positions, and a frame for each inlined routine.
+    std::vector<StackFrame> positioned;
+    positioned.reserve(frames.size());
+    LoadedModules& modules = loaded_modules();
+    bool positioning = true;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const HMODULE module = frame_modules[i];
         if (module == nullptr || !positioning) {
-            frames.push_back(std::move(frame));
+            positioned.push_back(std::move(frames[i]));
             continue;
         }
-        // Source positions, and a frame for each inlined routine.
         std::lock_guard<std::mutex> guard(modules.lock);
         auto& positions = modules.modules[module].positions;
         if (!positions) {
             positions = module_positions(module);
             release_mapped_pages();
         }
-        const std::uint64_t link_address =
-            frame.address - 1 - reinterpret_cast<std::uintptr_t>(module) + positions->link_base();
+        const std::uint64_t link_address = detail::lookup_address(frames[i]) -
+                                           reinterpret_cast<std::uintptr_t>(module) +
+                                           positions->link_base();
         const std::uint64_t units_read = positions->units_read();
-        const std::size_t appended = frames.size();
-        positions->append_frames(frames, std::move(frame), link_address);
+        const std::size_t appended = positioned.size();
+        positions->append_frames(positioned, std::move(frames[i]), link_address);
         if (positions->units_read() != units_read)
             release_mapped_pages();
         positioning = !positioned_through ||
-                      std::none_of(frames.begin() + static_cast<std::ptrdiff_t>(appended),
-                                   frames.end(), positioned_through);
+                      std::none_of(positioned.begin() + static_cast<std::ptrdiff_t>(appended),
+                                   positioned.end(), positioned_through);
     }
-    return frames;
+    return positioned;
+}
+
+}  // namespace
+
+// Addresses taken earlier are return addresses all: the fault being handled is not theirs.
+std::vector<StackFrame> describe_stack(std::span<const std::uintptr_t> addresses,
+                                       const PositionedThrough& positioned_through) {
+    return describe_addresses(addresses, positioned_through, addresses.size());
 }
 
 namespace {
@@ -582,7 +610,8 @@ std::vector<StackFrame> capture_stack(std::size_t max_frames) {
     std::vector<void*> raw(std::min<std::size_t>(max_frames, 0xFFFF));
     const USHORT count =
         RtlCaptureStackBackTrace(0, static_cast<DWORD>(raw.size()), raw.data(), nullptr);
-    return describe_stack(captured_addresses(raw, count));
+    const std::vector<std::uintptr_t> addresses = captured_addresses(raw, count);
+    return describe_addresses(addresses, {}, detail::faulting_frame(addresses));
 }
 
 std::vector<StackFrame> capture_stack_through(std::size_t max_frames,
@@ -590,7 +619,8 @@ std::vector<StackFrame> capture_stack_through(std::size_t max_frames,
     std::vector<void*> raw(std::min<std::size_t>(max_frames, 0xFFFF));
     const USHORT count =
         RtlCaptureStackBackTrace(0, static_cast<DWORD>(raw.size()), raw.data(), nullptr);
-    return describe_stack(captured_addresses(raw, count), positioned_through);
+    const std::vector<std::uintptr_t> addresses = captured_addresses(raw, count);
+    return describe_addresses(addresses, positioned_through, detail::faulting_frame(addresses));
 }
 
 void set_thread_creation_hooks(const ThreadCreationHooks* hooks) {

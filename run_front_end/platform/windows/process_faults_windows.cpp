@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fault_site.h"
 #include "platform.h"
 #include "process_end_detail.h"
 #include "thread_creation.h"
@@ -85,7 +86,19 @@ FatalFault fault_of_exception(DWORD code) {
     return FatalFault{g_unknown_name, "unhandled exception", code};
 }
 
-void handle(const FatalFault& fault) {
+// Where an exception happened: its faulting instruction, and the handler that the system's
+// dispatch of it called. None for an abort, which the C runtime raises as a signal.
+struct ExceptionSite {
+    std::uintptr_t instruction = 0;
+    std::uintptr_t handler = 0;
+};
+
+ExceptionSite site_of(const EXCEPTION_POINTERS* info, LONG(WINAPI* handler)(EXCEPTION_POINTERS*)) {
+    return ExceptionSite{reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress),
+                         reinterpret_cast<std::uintptr_t>(handler)};
+}
+
+void handle(const FatalFault& fault, ExceptionSite site = {}) {
     const DWORD self = GetCurrentThreadId();
     DWORD expected = 0;
     if (!g_handling_thread.compare_exchange_strong(expected, self)) {
@@ -97,6 +110,7 @@ void handle(const FatalFault& fault) {
             Sleep(INFINITE);
     }
     g_handled_code.store(fault.code);
+    detail::note_fault_site(self, site.instruction, site.handler);
     if (const FatalFaultHandlers* handlers = g_handlers.load()) {
         void* const faulting_thread = handlers->first_words(fault);
         if (fault.code == EXCEPTION_STACK_OVERFLOW && g_closer_ready != nullptr) {
@@ -132,7 +146,8 @@ LONG WINAPI on_exception_in_exit_phase(EXCEPTION_POINTERS* info) {
     const auto place = reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress);
     const bool in_program = place >= g_program_start && place < g_program_end;
     if (in_program && is_known_crash(info->ExceptionRecord->ExceptionCode) && in_exit_phase())
-        handle(fault_of_exception(info->ExceptionRecord->ExceptionCode));
+        handle(fault_of_exception(info->ExceptionRecord->ExceptionCode),
+               site_of(info, &on_exception_in_exit_phase));
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -145,7 +160,8 @@ void note_program_image() {
 }
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
-    handle(fault_of_exception(info->ExceptionRecord->ExceptionCode));
+    handle(fault_of_exception(info->ExceptionRecord->ExceptionCode),
+           site_of(info, &on_unhandled_exception));
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
