@@ -95,7 +95,7 @@ void close_after_crash(const platform::FatalFault& fault, void* faulting_thread,
     if (reported) {
         // Where it crashed, when the debug data knows; else where the test is declared.
         const SourceLocation place = innermost_test_position().value_or(test->location());
-        report_failure(FailureStop{reason, place, true});
+        report_failure(FailureStop{failure_with_context(reason), place, true});
     }
     if (FaultCloser* closer = g_closer.load()) {
         TextBuilder what;

@@ -12,6 +12,7 @@
 #include "output_capture.h"
 #include "pending_report.h"
 #include "platform.h"
+#include "run_front_end/context.h"
 #include "run_front_end/test_output.h"
 #include "stack_trace.h"
 #include "thread_context.h"
@@ -235,10 +236,7 @@ void install_uncatchable_failure_handler() {
     std::set_terminate(&on_terminate);
 }
 
-namespace {
-
-// A check's message, followed on a row test's threads by the values of its row.
-std::string with_row_values(std::string message) {
+std::string failure_with_context(std::string message) {
     if (const TestRecord* test = this_thread::test()) {
         const std::string row = test->row_text();
         if (!row.empty()) {
@@ -246,8 +244,21 @@ std::string with_row_values(std::string message) {
             message += row;
         }
     }
+    for (const std::string& text : context_texts()) {
+        std::string_view rest = text;
+        for (;;) {
+            const std::size_t end = rest.find('\n');
+            message += "\n  info: ";
+            message += rest.substr(0, end);
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 1);
+        }
+    }
     return message;
 }
+
+namespace {
 
 // Notes a failed check on the test's record when the calling thread is the test's worker; a
 // thread the test started notes its failures as it reports them (report_failure).
@@ -260,7 +271,7 @@ void note_check_failure_of_worker(const std::string& message) {
 }  // namespace
 
 void raise_failure(std::string message, const SourceLocation& location) {
-    FailureStop stop{with_row_values(std::move(message)), location, true};
+    FailureStop stop{failure_with_context(std::move(message)), location, true};
     report_failure(stop);
     note_check_failure_of_worker(stop.message);
     this_thread::travelling_stop_location() = location;
@@ -275,7 +286,7 @@ void report_failure_and_go_on(std::string message, const SourceLocation& locatio
     TestRecord* test = this_thread::test();
     if (test == nullptr)
         raise_failure(std::move(message), location);
-    const FailureStop stop{with_row_values(std::move(message)), location, true};
+    const FailureStop stop{failure_with_context(std::move(message)), location, true};
     // A thread the test started notes its failures on the test as it reports them.
     report_failure(stop);
     write_pending_report();

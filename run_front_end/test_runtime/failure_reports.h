@@ -10,6 +10,11 @@
 
 namespace run_front_end {
 
+// A failure's message with what the calling thread adds to it: on a row test's threads the
+// values of its row ("   row: "), then its context in scope (INFO, CAPTURE), each line after
+// "  info: ".
+std::string failure_with_context(std::string message);
+
 // Writes the report of `stop` on the calling thread: into its capture buffer when it has
 // one, else to standard error.
 void report_failure(const FailureStop& stop);

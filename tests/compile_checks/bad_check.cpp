@@ -1,6 +1,7 @@
 // A suite whose checks or markings are written wrongly, which must not compile, each with one
 // message that says what is wrong: built with WRONG_ARGUMENT_COUNT (a comparison check with
-// one value or four arguments), MESSAGE_NOT_TEXT (a message that is no text), NO_RENDERING
+// one value or four arguments), MESSAGE_NOT_TEXT (a message that is no text),
+// PLAIN_MESSAGE_NOT_TEXT (the same in a plain check), NO_RENDERING
 // (values of a type that has no rendering), NO_OPERATOR (values of two types that the
 // comparison's operator does not take) or MARKING_ARGUMENT_COUNT (a marking with three names).
 // Built with none of them it is a suite of good checks.
@@ -41,6 +42,8 @@ TEST(checks) {
     CHECK_NE(1, 2, "a message", "and one more");
 #elif defined(MESSAGE_NOT_TEXT)
     CHECK_LT(1, 2, 3);
+#elif defined(PLAIN_MESSAGE_NOT_TEXT)
+    CHECK(1 < 2, 3);
 #elif defined(NO_RENDERING)
     CHECK_EQ(std::vector<Opaque>{}, std::vector<Opaque>{});
 #elif defined(NO_OPERATOR)
@@ -49,6 +52,7 @@ TEST(checks) {
     CHECK_EQ(std::vector<int>{1, 2}, std::vector<int>{1, 2}, "a braced value with commas");
     CHECK_NE(1, 2, std::string("a message held in a string"));
     CHECK_EQ(std::optional<int>(), std::nullopt);
+    CHECK(1 < 2, "a plain check's message");
 #endif
 }
 

@@ -4,7 +4,7 @@
 // test's thread; a failed EXPECT writes the same report and lets the test go on, which then
 // ends failed. The location is the check's own place in the source.
 //
-//   CHECK(condition)                      "assertion failed: condition"
+//   CHECK(condition[, message])           "assertion failed: condition[: message]"
 //   CHECK_EQ(left, right[, message])      "assertion `left == right` failed[: message]
 //                                            left: {left}
 //                                           right: {right}"
@@ -41,6 +41,26 @@ inline void expect_that(bool condition, std::string_view failure_message,
                         SourcePlace where = SourcePlace::current()) {
     if (!condition)
         report_failure_and_go_on(std::string(failure_message), where);
+}
+
+// The message a plain check may take after its condition: CHECK(condition, "why").
+struct CheckMessage {
+    std::string_view text;
+};
+
+// "assertion failed: {condition}: {message}".
+inline void check_that(bool condition, std::string_view failure_message, CheckMessage message,
+                       SourcePlace where = SourcePlace::current()) {
+    if (!condition)
+        raise_failure(std::string(failure_message) + ": " + std::string(message.text), where);
+}
+
+inline void expect_that(bool condition, std::string_view failure_message, CheckMessage message,
+                        SourcePlace where = SourcePlace::current()) {
+    if (!condition) {
+        report_failure_and_go_on(std::string(failure_message) + ": " + std::string(message.text),
+                                 where);
+    }
 }
 
 enum class Comparison : unsigned char { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
@@ -195,6 +215,24 @@ void expect_comparison(const Left& left, const Right& right, const Message& mess
     }
 }
 
+namespace detail {
+
+// The message of CHECK(condition, message); any other form is one error that says what to
+// write.
+template <typename... Arguments>
+CheckMessage check_message(const Arguments&... arguments) {
+    if constexpr (sizeof...(Arguments) == 1 && (message_text<Arguments> && ...)) {
+        return CheckMessage{std::string_view(arguments...)};
+    } else {
+        static_assert(kDependentFalse<Arguments...>,
+                      "a plain check takes (condition) or (condition, message), with a message "
+                      "that converts to std::string_view");
+        return {};
+    }
+}
+
+}  // namespace detail
+
 // Any other call: one message instead of a list of candidates that do not fit.
 template <Comparison Op, typename... Arguments>
 requires(!detail::is_check_form<Arguments...>()) void check_comparison(const Arguments&...) {
@@ -220,11 +258,16 @@ const T& must_exist(const T* found, std::string_view message,
 
 }  // namespace run_front_end
 
-// A plain check: "assertion failed: " and the condition as written.
-#define RFE_CHECK(condition) \
-    ::run_front_end::check_that(static_cast<bool>(condition), "assertion failed: " #condition)
-#define RFE_EXPECT(condition) \
-    ::run_front_end::expect_that(static_cast<bool>(condition), "assertion failed: " #condition)
+// A plain check: "assertion failed: " and the condition as written, then ": " and the
+// message when one is given.
+#define RFE_CHECK(condition, ...)                                           \
+    ::run_front_end::check_that(static_cast<bool>(condition),               \
+                                "assertion failed: " #condition __VA_OPT__( \
+                                    , ::run_front_end::detail::check_message(__VA_ARGS__)))
+#define RFE_EXPECT(condition, ...)                                           \
+    ::run_front_end::expect_that(static_cast<bool>(condition),               \
+                                 "assertion failed: " #condition __VA_OPT__( \
+                                     , ::run_front_end::detail::check_message(__VA_ARGS__)))
 
 // The comparison checks: the actual value on the left, the expected one on the right, and
 // an optional message. The arguments go to the function as they are, so that a braced value
@@ -247,10 +290,14 @@ const T& must_exist(const T* found, std::string_view message,
 // The short forms, unless a suite switched them off (see test_registration.h).
 #ifndef RFE_NO_SHORT_MACROS
 // Spelled out, not forwarded, so that the condition is quoted exactly as written.
-#define CHECK(condition) \
-    ::run_front_end::check_that(static_cast<bool>(condition), "assertion failed: " #condition)
-#define EXPECT(condition) \
-    ::run_front_end::expect_that(static_cast<bool>(condition), "assertion failed: " #condition)
+#define CHECK(condition, ...)                                               \
+    ::run_front_end::check_that(static_cast<bool>(condition),               \
+                                "assertion failed: " #condition __VA_OPT__( \
+                                    , ::run_front_end::detail::check_message(__VA_ARGS__)))
+#define EXPECT(condition, ...)                                               \
+    ::run_front_end::expect_that(static_cast<bool>(condition),               \
+                                 "assertion failed: " #condition __VA_OPT__( \
+                                     , ::run_front_end::detail::check_message(__VA_ARGS__)))
 #define CHECK_EQ(...) RFE_CHECK_EQ(__VA_ARGS__)
 #define CHECK_NE(...) RFE_CHECK_NE(__VA_ARGS__)
 #define CHECK_LT(...) RFE_CHECK_LT(__VA_ARGS__)
@@ -266,4 +313,5 @@ const T& must_exist(const T* found, std::string_view message,
 #endif
 
 #include "run_front_end/approximate_checks.h"
+#include "run_front_end/context.h"
 #include "run_front_end/exception_checks.h"
