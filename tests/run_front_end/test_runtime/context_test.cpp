@@ -44,10 +44,11 @@ TEST(ContextTest, AFailureShowsTheContextInScopeInnermostLast) {
         EXPECT_EQ(failure_of([] { RFE_CHECK(false); }),
                   "assertion failed: false\n  info: loading prices, row 3, nullptr");
     }
-    EXPECT_EQ(inner, "assertion failed: 1 + 1 == 3: arithmetic\n"
-                     "  info: loading prices, row 3, nullptr\n"
-                     "  info: rows = 3\n"
-                     "  info: rows + 1 = 4");
+    EXPECT_EQ(inner,
+              "assertion failed: 1 + 1 == 3: arithmetic\n"
+              "  info: loading prices, row 3, nullptr\n"
+              "  info: rows = 3\n"
+              "  info: rows + 1 = 4");
     // Out of scope, nothing is added.
     EXPECT_EQ(failure_of([] { RFE_CHECK_EQ(1, 2); }),
               "assertion `left == right` failed\n  left: 1\n right: 2");
