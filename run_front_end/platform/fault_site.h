@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform.h"
 
@@ -28,6 +29,19 @@ std::size_t faulting_frame(std::span<const std::uintptr_t> addresses);
 // the handler's frame and the faulting frame at `faulting`. `faulting` itself when the
 // handler's frame is not seen, which leaves nothing out.
 std::size_t fault_delivery_start(std::span<const StackFrame> frames, std::size_t faulting);
+
+// Leaves out of `frames` and of `modules` beside them (one entry a frame) the frames of the
+// system's delivery of the fault, when `faulting` is the place of the faulting frame.
+template <typename Module>
+void drop_fault_delivery(std::vector<StackFrame>& frames, std::vector<Module>& modules,
+                         std::size_t faulting) {
+    if (faulting >= frames.size())
+        return;
+    const auto delivery = static_cast<std::ptrdiff_t>(fault_delivery_start(frames, faulting));
+    const auto end = static_cast<std::ptrdiff_t>(faulting);
+    frames.erase(frames.begin() + delivery, frames.begin() + end);
+    modules.erase(modules.begin() + delivery, modules.begin() + end);
+}
 
 // The address a frame's routine and position are looked up at: a return address one byte
 // back, which stays inside the call even when the call ends its routine; the faulting

@@ -527,14 +527,8 @@ std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addre
         frame.in_program = modules.back().path == "/proc/self/exe";
         frames.push_back(std::move(frame));
     }
-    if (faulting < frames.size()) {
-        // The signal's return trampoline between the handler and the faulting frame.
-        const auto delivery =
-            static_cast<std::ptrdiff_t>(detail::fault_delivery_start(frames, faulting));
-        const auto end = static_cast<std::ptrdiff_t>(faulting);
-        frames.erase(frames.begin() + delivery, frames.begin() + end);
-        modules.erase(modules.begin() + delivery, modules.begin() + end);
-    }
+    // The signal's return trampoline between the handler and the faulting frame.
+    detail::drop_fault_delivery(frames, modules, faulting);
     const auto own = std::find_if(frames.begin(), frames.end(), [&](const StackFrame& frame) {
         return skip_through != 0 && frame.routine == skip_through;
     });

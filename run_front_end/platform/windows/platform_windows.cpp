@@ -543,14 +543,8 @@ std::vector<StackFrame> describe_addresses(std::span<const std::uintptr_t> addre
         frame.in_program = frame_modules.back() != nullptr && frame_modules.back() == program;
         frames.push_back(std::move(frame));
     }
-    if (faulting < frames.size()) {
-        // The exception's dispatch between the handler and the faulting frame.
-        const auto delivery =
-            static_cast<std::ptrdiff_t>(detail::fault_delivery_start(frames, faulting));
-        const auto end = static_cast<std::ptrdiff_t>(faulting);
-        frames.erase(frames.begin() + delivery, frames.begin() + end);
-        frame_modules.erase(frame_modules.begin() + delivery, frame_modules.begin() + end);
-    }
+    // The exception's dispatch between the handler and the faulting frame.
+    detail::drop_fault_delivery(frames, frame_modules, faulting);
 
     // Source positions, and a frame for each inlined routine.
     std::vector<StackFrame> positioned;
