@@ -145,7 +145,7 @@ void run_worker_body(WorkerJob& job) {
                 runner.bench(bencher);
                 figures = bencher.figures();
             } else if (runner.test != nullptr) {
-                if (RunnerOutcome result = runner.test())
+                if (RunnerOutcome result = runner.run())
                     failure = TestFailure{std::move(*result), {}};
             }
         } catch (const FailureStop& stop) {
