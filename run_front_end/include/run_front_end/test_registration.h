@@ -30,6 +30,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -188,6 +189,34 @@ constexpr std::uint32_t marked_name_column(std::uint32_t place_column, std::size
 template <typename... T>
 inline constexpr bool kMarkingMisused = false;
 
+// Runs a fixture test: makes the fixture, calls its set-up and the body, then its tear-down
+// whatever way they ended, and destroys it. A stop or an exception leaving the tear-down fails
+// the test unless it failed already: its first failure then stays its failure (the tear-down's
+// failed checks are reported all the same). The tear-down runs after the body's exception is
+// caught, so a check failing in it reports as any other. An exception of no C++ type (the
+// thread's end) goes on at once.
+template <typename Fixture, typename SetUp, typename TearDown>
+void run_fixture_test(SetUp set_up, TearDown tear_down) {
+    Fixture fixture;
+    std::exception_ptr first_end;
+    try {
+        set_up(fixture);
+        fixture.rfe_test_body();
+    } catch (...) {
+        first_end = std::current_exception();
+        if (!first_end)
+            throw;
+    }
+    try {
+        tear_down(fixture);
+    } catch (...) {
+        if (!first_end || !std::current_exception())
+            throw;
+    }
+    if (first_end)
+        std::rethrow_exception(first_end);
+}
+
 }  // namespace detail
 
 }  // namespace run_front_end
@@ -272,18 +301,36 @@ inline constexpr bool kMarkingMisused = false;
     (marking, written, __VA_ARGS__)
 
 // A fixture test: the body is a member of a class derived from the fixture, so it reaches
-// the fixture's members; the test's function makes the object, runs the body, and the
-// object's end destroys the fixture whatever way the body is left.
-#define RFE_MARK_TEST_F(marking, written, fixture, name)                       \
-    struct fixture##_##name##_rfe_fixture final : fixture {                    \
-        void rfe_test_body();                                                  \
-    };                                                                         \
-    RFE_REGISTER_MARKED(fixture##_##name##_rfe_test, #fixture "::" #name,      \
-                        ::run_front_end::plain_test(), marking, written, ()) { \
-        fixture##_##name##_rfe_fixture test_fixture;                           \
-        test_fixture.rfe_test_body();                                          \
-    }                                                                          \
+// the fixture's members; run_fixture_test makes the object, calls its set-up, the body and its
+// tear-down, and destroys it. The set-up and tear-down are reached through generic lambdas
+// written in the derived class, so protected members are found too.
+#define RFE_MARK_TEST_F(marking, written, fixture, name)                               \
+    struct fixture##_##name##_rfe_fixture final : fixture {                            \
+        void rfe_test_body();                                                          \
+        static void rfe_run() {                                                        \
+            ::run_front_end::detail::run_fixture_test<fixture##_##name##_rfe_fixture>( \
+                [](auto& self) { RFE_FIXTURE_CALL(self, SetUp, set_up); },             \
+                [](auto& self) { RFE_FIXTURE_CALL(self, TearDown, tear_down); });      \
+        }                                                                              \
+    };                                                                                 \
+    RFE_REGISTER_MARKED(fixture##_##name##_rfe_test, #fixture "::" #name,              \
+                        ::run_front_end::plain_test(), marking, written, ()) {         \
+        fixture##_##name##_rfe_fixture::rfe_run();                                     \
+    }                                                                                  \
     void fixture##_##name##_rfe_fixture::rfe_test_body()
+
+// Calls a fixture's member by the name GoogleTest users write or by this project's, whichever
+// it has; a fixture with both is an error, since one of them would be left out.
+#define RFE_FIXTURE_CALL(self, upper, lower)                                             \
+    if constexpr (                                                                       \
+        requires { self.upper(); } && requires { self.lower(); }) {                      \
+        static_assert(::run_front_end::detail::kMarkingMisused<decltype(self)>,          \
+                      "a fixture has " #upper "() or " #lower "(), not both: keep one"); \
+    } else if constexpr (requires { self.upper(); }) {                                   \
+        self.upper();                                                                    \
+    } else if constexpr (requires { self.lower(); }) {                                   \
+        self.lower();                                                                    \
+    }
 
 // A test for each row: the rows are a static array, the body a function of one row, and each
 // row's runner an instance of run_row for its index.
