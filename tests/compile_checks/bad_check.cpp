@@ -3,8 +3,10 @@
 // one value or four arguments), MESSAGE_NOT_TEXT (a message that is no text),
 // PLAIN_MESSAGE_NOT_TEXT (the same in a plain check), NO_RENDERING
 // (values of a type that has no rendering), NO_OPERATOR (values of two types that the
-// comparison's operator does not take) or MARKING_ARGUMENT_COUNT (a marking with three names).
-// Built with none of them it is a suite of good checks.
+// comparison's operator does not take), MARKING_ARGUMENT_COUNT (a marking with three names),
+// ROWS_NOT_A_RANGE (a row test whose rows are one value), TYPES_NOT_IN_PARENTHESES (a typed
+// test's types listed without their parentheses) or TYPES_F_NOT_IN_PARENTHESES (the same with
+// a fixture template). Built with none of them it is a suite of good checks.
 #include <optional>
 #include <ostream>
 #include <string>
@@ -34,6 +36,22 @@ struct Pears {
 
 #if defined(MARKING_ARGUMENT_COUNT)
 TEST(group, name, extra) {}
+#endif
+
+#if defined(ROWS_NOT_A_RANGE)
+TEST_ROWS(one_value, int, 5) {}
+#endif
+
+#if defined(TYPES_NOT_IN_PARENTHESES)
+TEST_TYPES(unlisted, int, long) {}
+#endif
+
+#if defined(TYPES_F_NOT_IN_PARENTHESES)
+template <typename T>
+struct Holder {
+    T value{};
+};
+TEST_TYPES_F(Holder, unlisted, int, long) {}
 #endif
 
 TEST(checks) {
