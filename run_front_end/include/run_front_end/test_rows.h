@@ -13,6 +13,7 @@
 // Row names are given once each in a test, and none is empty: a row name that repeats
 // stops the program at start-up, naming the test and the row name.
 
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <ranges>
@@ -78,8 +79,11 @@ std::optional<std::string> row_name_error(std::string_view test,
 // Whether a marking's rows can be made: one braced list of Row, or one expression that
 // yields a range of values that convert to Row. Only declared: the marking asks decltype.
 template <typename Given, typename Row>
-concept rows_source = std::ranges::input_range<Given> &&
+concept range_of_rows = std::ranges::input_range<Given> &&
     std::convertible_to<std::ranges::range_reference_t<Given>, Row>;
+// A vector of rows that the expression made is moved from: its rows need not be copyable.
+template <typename Given, typename Row>
+concept rows_source = std::same_as<Given, std::vector<Row>> || range_of_rows<Given, Row>;
 
 template <typename Row, std::size_t N>
 std::true_type rows_accepted(Row (&&rows)[N]);
@@ -87,22 +91,27 @@ template <typename Row, typename... Given>
 std::bool_constant<sizeof...(Given) == 1 && (rows_source<Given, Row> && ...)> rows_accepted(
     Given&&... given);
 
-// The rows a marking was given, as a vector: a braced list's rows are moved out of it (so
-// that rows that cannot be copied may be listed), a range's are converted to Row one by one.
-// A refused source gives no rows: the marking's own assertion reports it.
+// The rows a marking was given, as a vector: a braced list's rows are moved out of it, and so
+// is a std::vector<Row> that a function returned (so that rows that cannot be copied may be
+// given); any other range's are converted to Row one by one. A refused source gives no rows:
+// the marking's own assertion reports it.
 template <typename Row, std::size_t N>
 std::vector<Row> rows_of(Row (&&rows)[N]) {
     return std::vector<Row>(std::make_move_iterator(std::begin(rows)),
                             std::make_move_iterator(std::end(rows)));
 }
 template <typename Row, typename... Given>
-std::vector<Row> rows_of(Given&&... given) {
-    std::vector<Row> rows;
-    if constexpr (decltype(rows_accepted<Row>(std::forward<Given>(given)...))::value) {
-        for (auto&& row : (given, ...))
-            rows.push_back(static_cast<Row>(std::forward<decltype(row)>(row)));
+std::vector<Row> rows_of([[maybe_unused]] Given&&... given) {
+    if constexpr (sizeof...(Given) == 1 && (std::same_as<Given, std::vector<Row>> && ...)) {
+        return std::move(given...);
+    } else {
+        std::vector<Row> rows;
+        if constexpr (decltype(rows_accepted<Row>(std::forward<Given>(given)...))::value) {
+            for (auto&& row : (given, ...))
+                rows.push_back(static_cast<Row>(std::forward<decltype(row)>(row)));
+        }
+        return rows;
     }
-    return rows;
 }
 
 }  // namespace run_front_end::detail

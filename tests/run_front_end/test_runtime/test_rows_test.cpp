@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,25 @@ RFE_TEST_ROWS((rows_test_group, indexed), int, {10, 20, 30}) {
     seen().push_back(std::to_string(row));
 }
 
+// Rows that cannot be copied, from a braced list and from a function's vector.
+struct Unique {
+    std::unique_ptr<std::string> text;
+};
+
+std::vector<Unique> unique_rows() {
+    std::vector<Unique> rows;
+    rows.push_back({std::make_unique<std::string>("made")});
+    return rows;
+}
+
+RFE_TEST_ROWS(rows_test_unique_made, Unique, unique_rows()) {
+    seen().push_back(*row.text);
+}
+
+RFE_TEST_ROWS(rows_test_unique_listed, Unique, {{std::make_unique<std::string>("listed")}}) {
+    seen().push_back(*row.text);
+}
+
 RFE_TEST_TYPES(rows_test_typed, (int, std::string)) {
     seen().push_back(type_name<TestType>());
 }
@@ -148,6 +168,8 @@ TEST(RowTests, EachRowIsATestWhoseRunnerRunsTheBodyOnThatRow) {
         {"rows_test_typed<",
          {"rows_test_typed<int>", "rows_test_typed<std::string>"},
          {"int", "std::string"}},
+        {"rows_test_unique_made::", {"rows_test_unique_made::0"}, {"made"}},
+        {"rows_test_unique_listed::", {"rows_test_unique_listed::0"}, {"listed"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);
