@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "process_faults.h"
 #include "report_formatter.h"
 #include "run_records.h"
+#include "section_passes.h"
 #include "selection.h"
 #include "thread_context.h"
 #include "time_text.h"
@@ -139,27 +141,42 @@ void run_worker_body(WorkerJob& job) {
     {
         this_thread::WorkerStateInUse in_use(job.state);
         const std::uint64_t start = options.time_limits ? platform::monotonic_nanoseconds() : 0;
-        try {
-            if (runner.is_benchmark()) {
-                Bencher bencher(measured ? Bencher::Mode::Measure : Bencher::Mode::Once);
-                runner.bench(bencher);
-                figures = bencher.figures();
-            } else if (runner.test != nullptr) {
-                if (RunnerOutcome result = runner.test())
-                    failure = TestFailure{std::move(*result), {}};
+        // A test's body runs once for each leaf of its sections; a benchmark runs once.
+        SectionPasses passes;
+        std::optional<this_thread::SectionPassesInUse> passes_in_use;
+        if (!runner.is_benchmark())
+            passes_in_use.emplace(passes);
+        bool another_pass = true;
+        while (another_pass) {
+            bool ended_by_exception = false;
+            try {
+                if (runner.is_benchmark()) {
+                    Bencher bencher(measured ? Bencher::Mode::Measure : Bencher::Mode::Once);
+                    runner.bench(bencher);
+                    figures = bencher.figures();
+                } else if (runner.test != nullptr) {
+                    if (RunnerOutcome result = runner.test(); result && !failure)
+                        failure = TestFailure{std::move(*result), {}};
+                }
+            } catch (const FailureStop& stop) {
+                ended_by_exception = true;
+                if (!failure)
+                    failure = TestFailure{stop.message, {}};
+            } catch (...) {
+                if (current_exception_is_foreign())
+                    throw;  // the thread exits or is cancelled: its end hands the test over
+                // An exception a test lets escape fails it like a failed check, with its text
+                // when it carries one.
+                ended_by_exception = true;
+                const std::optional<std::string> text = current_exception_text();
+                if (!failure)
+                    failure =
+                        TestFailure{text, text ? std::string() : current_exception_type_name()};
+                report_escaped_exception(text);
             }
-        } catch (const FailureStop& stop) {
-            failure = TestFailure{stop.message, {}};
-        } catch (...) {
-            if (current_exception_is_foreign())
-                throw;  // the thread exits or is cancelled: the thread's end hands the test over
-            // An exception a test lets escape fails it like a failed check, with its text when
-            // it carries one.
-            const std::optional<std::string> text = current_exception_text();
-            failure = TestFailure{text, text ? std::string() : current_exception_type_name()};
-            report_escaped_exception(text);
+            write_pending_report();
+            another_pass = passes_in_use && passes.next_pass(ended_by_exception);
         }
-        write_pending_report();
         if (options.time_limits)
             exec_time = since(start);
     }

@@ -14,6 +14,7 @@
 #include "platform.h"
 #include "run_front_end/context.h"
 #include "run_front_end/test_output.h"
+#include "section_passes.h"
 #include "stack_trace.h"
 #include "thread_context.h"
 #include "thrown_stop.h"
@@ -242,6 +243,12 @@ std::string failure_with_context(std::string message) {
         if (!row.empty()) {
             message += "\n   row: ";
             message += row;
+        }
+    }
+    if (const SectionPasses* passes = this_thread::section_passes()) {
+        if (std::string path = passes->path(); !path.empty()) {
+            message += "\n  section: ";
+            message += path;
         }
     }
     for (const std::string& text : context_texts()) {
