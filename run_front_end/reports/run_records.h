@@ -27,6 +27,9 @@ struct TestOutcome {
     // ("interrupted", "timeout" for a run that ended there).
     const char* failure_type = "assert";
     BenchmarkFigures figures;  // Benchmarked only
+    // Ignored: the test skipped itself while it ran (its reason is the descriptor's
+    // ignore_message), rather than being left out by its marking or the run's mode.
+    bool skipped_at_run_time = false;
 
     bool is_failing() const {
         return kind == Failed || kind == FailedWithMessage || kind == TimeLimitExceeded;

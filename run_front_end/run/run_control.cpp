@@ -27,6 +27,8 @@
 #include "platform.h"
 #include "process_faults.h"
 #include "report_formatter.h"
+#include "run_front_end/skip.h"
+#include "run_front_end/test_registration.h"
 #include "run_records.h"
 #include "section_passes.h"
 #include "selection.h"
@@ -136,6 +138,7 @@ void run_worker_body(WorkerJob& job) {
     const TestRunner& runner = test.runner;
     const bool measured = options.run_benchmarks && runner.is_benchmark();
     std::optional<TestFailure> failure;
+    std::optional<std::string> skip_reason;  // set when the test skipped itself
     std::optional<BenchmarkFigures> figures;
     std::optional<Duration> exec_time;
     {
@@ -162,6 +165,11 @@ void run_worker_body(WorkerJob& job) {
                 ended_by_exception = true;
                 if (!failure)
                     failure = TestFailure{stop.message, {}};
+            } catch (const SkipStop& skip) {
+                // The test skipped itself: no pass runs after this one.
+                skip_reason = skip.reason;
+                write_pending_report();
+                break;
             } catch (...) {
                 if (current_exception_is_foreign())
                     throw;  // the thread exits or is cancelled: its end hands the test over
@@ -198,6 +206,14 @@ void run_worker_body(WorkerJob& job) {
     completion.descriptor = test;
     completion.outcome =
         decide_outcome(test, failure, options.time_limits, options.ensure_time, exec_time);
+    // A test that skipped itself is ignored, with its reason, unless it failed before.
+    if (skip_reason && !failure) {
+        completion.outcome = TestOutcome{TestOutcome::Ignored, {}};
+        completion.outcome.skipped_at_run_time = true;
+        completion.descriptor.ignore_message.reset();
+        if (!skip_reason->empty())
+            completion.descriptor.ignore_message = detail::keep_name(std::move(*skip_reason));
+    }
     if (measured && completion.outcome.kind == TestOutcome::Passed) {
         completion.outcome.kind = TestOutcome::Benchmarked;
         completion.outcome.figures = figures.value_or(BenchmarkFigures{});
