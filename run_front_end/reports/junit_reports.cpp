@@ -161,7 +161,7 @@ ReportFormatter::EndResult JunitReportWriter::end_run(const RunTally& tally) {
     IoStatus status = out_.write(document);
     if (status.ok())
         status = out_.flush();
-    return EndResult{std::move(status), tally.failed == 0};
+    return EndResult{std::move(status), tally.succeeded()};
 }
 
 }  // namespace run_front_end

@@ -81,8 +81,11 @@ struct RunTally {
     std::vector<UnfinishedTest> not_run;
     std::optional<Duration> suite_time;
     bool show_output = false;
+    // The suite's tear-down failed: the run fails, though no test did.
+    bool suite_tear_down_failed = false;
 
     std::size_t current_test_count() const { return passed + failed + ignored + measured; }
+    bool succeeded() const { return failed == 0 && !suite_tear_down_failed; }
 };
 
 }  // namespace run_front_end

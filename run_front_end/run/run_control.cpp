@@ -14,6 +14,7 @@
 #include "completion_channel.h"
 #include "concurrency.h"
 #include "console_reports.h"
+#include "console_streams.h"
 #include "environment_names.h"
 #include "exception_names.h"
 #include "failure_reports.h"
@@ -32,6 +33,7 @@
 #include "run_records.h"
 #include "section_passes.h"
 #include "selection.h"
+#include "suite_steps.h"
 #include "thread_context.h"
 #include "time_text.h"
 
@@ -869,6 +871,12 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         (options.format == ReportFormat::Json || options.format == ReportFormat::Junit)) {
         platform::divert_standard_output_to_error();
     }
+    // The suite's set-up comes before the report begins: when it fails, no test runs.
+    if (const std::optional<std::string> failure = run_suite_steps(detail::SuiteStep::SetUp)) {
+        (void)console::write(platform::StandardStream::Error,
+                             "error: " + *failure + ": no test ran\n");
+        return RunResult{IoStatus::success(), false};
+    }
     if (IoStatus status = report.begin_run(tally.total, seed); !status.ok()) {
         return RunResult{status, false};
     }
@@ -895,12 +903,23 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         }
     }
 
+    // The suite's tear-down, unless tests were left running beside it.
+    std::optional<std::string> tear_down_failure;
+    if (!run.tests_left_running())
+        tear_down_failure = run_suite_steps(detail::SuiteStep::TearDown);
+    if (tear_down_failure) {
+        (void)console::write(platform::StandardStream::Error,
+                             "error: " + *tear_down_failure + "\n");
+        tally.suite_tear_down_failed = true;
+    }
+
     const ReportFormatter::EndResult end = run.end();
     if (end.status.ok() && premature_exit_file) {
         if (IoStatus removed = remove_file(*premature_exit_file); !removed.ok())
             return RunResult{removed, false};
     }
-    return RunResult{end.status, end.success && !run.failed_late(), run.tests_left_running()};
+    return RunResult{end.status, end.success && !run.failed_late() && !tear_down_failure,
+                     run.tests_left_running()};
 }
 
 }  // namespace run_front_end
