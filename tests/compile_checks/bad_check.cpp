@@ -3,7 +3,8 @@
 // one value or four arguments), MESSAGE_NOT_TEXT (a message that is no text),
 // PLAIN_MESSAGE_NOT_TEXT (the same in a plain check), NO_RENDERING
 // (values of a type that has no rendering), NO_OPERATOR (values of two types that the
-// comparison's operator does not take) or MARKING_ARGUMENT_COUNT (a marking with three names).
+// comparison's operator does not take), MARKING_ARGUMENT_COUNT (a marking with three names)
+// or FIXTURE_TWO_SET_UPS (a fixture with a set-up under both names).
 // Built with none of them it is a suite of good checks.
 #include <optional>
 #include <ostream>
@@ -34,6 +35,14 @@ struct Pears {
 
 #if defined(MARKING_ARGUMENT_COUNT)
 TEST(group, name, extra) {}
+#endif
+
+#if defined(FIXTURE_TWO_SET_UPS)
+struct TwoSetUps {
+    void SetUp() {}
+    void set_up() {}
+};
+TEST_F(TwoSetUps, one_is_left_out) {}
 #endif
 
 TEST(checks) {
