@@ -785,24 +785,31 @@ void check_matches(std::string_view written, const Value& value, const Matcher& 
     }
 }
 
-// Any other call: one message that says what to write.
+// Any other call: one message that says what to write, naming the check that was written.
+#define RFE_MATCH_CHECK_MISUSED(check)                                                   \
+    if constexpr (sizeof...(Arguments) < 2) {                                            \
+        static_assert(detail::kDependentFalse<Arguments...>, check                       \
+                      " takes (value, matcher[, message]): put a matcher after the "     \
+                      "value, e.g. " check "(name, run_front_end::starts_with(\"a\"))"); \
+    } else if constexpr (!detail::second_is_matcher<Arguments...>()) {                   \
+        static_assert(detail::kDependentFalse<Arguments...>, check                       \
+                      " takes (value, matcher[, message]): make a matcher with "         \
+                      "run_front_end::matcher(description, predicate)");                 \
+    } else {                                                                             \
+        static_assert(detail::kDependentFalse<Arguments...>, check                       \
+                      " takes (value, matcher[, message]), with a message that "         \
+                      "converts to std::string_view");                                   \
+    }
 template <AfterFailure Then, typename... Arguments>
 requires(!detail::is_match_check_form<Arguments...>()) void check_matches(std::string_view,
                                                                           const Arguments&...) {
-    if constexpr (sizeof...(Arguments) < 2) {
-        static_assert(detail::kDependentFalse<Arguments...>,
-                      "CHECK_THAT takes (value, matcher[, message]): put a matcher after the "
-                      "value, e.g. CHECK_THAT(name, run_front_end::starts_with(\"a\"))");
-    } else if constexpr (!detail::second_is_matcher<Arguments...>()) {
-        static_assert(detail::kDependentFalse<Arguments...>,
-                      "CHECK_THAT takes (value, matcher[, message]): make a matcher with "
-                      "run_front_end::matcher(description, predicate)");
+    if constexpr (Then == AfterFailure::Stop) {
+        RFE_MATCH_CHECK_MISUSED("CHECK_THAT")
     } else {
-        static_assert(detail::kDependentFalse<Arguments...>,
-                      "CHECK_THAT takes (value, matcher[, message]), with a message that "
-                      "converts to std::string_view");
+        RFE_MATCH_CHECK_MISUSED("EXPECT_THAT")
     }
 }
+#undef RFE_MATCH_CHECK_MISUSED
 
 }  // namespace run_front_end
 
