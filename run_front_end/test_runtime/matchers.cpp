@@ -16,7 +16,7 @@ void MatchNotes::add(std::string_view label, std::string_view text) {
     lines += text;
 }
 
-void MatchNotes::take_fault_from(MatchNotes& inner) {
+void MatchNotes::take_fault_from(const MatchNotes& inner) {
     if (!inner.faulty)
         return;
     faulty = true;

@@ -90,7 +90,7 @@ struct MatchNotes {
     bool faulty = false;
 
     void add(std::string_view label, std::string_view text);
-    void take_fault_from(MatchNotes& inner);
+    void take_fault_from(const MatchNotes& inner);
 };
 
 // The text a text value holds, nothing for a null character pointer.
