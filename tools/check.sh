@@ -115,7 +115,8 @@ stage_consumer() {
 # suites (parallel runs, capture, threads, failures), leaving out the minute-long one.
 sanitized_cases=(default_run faulty_ outcomes_ output_ timing_ abort_ suite_ shuffle_seed_
                  capture_ stop_ json_ junit_ bench_fixture_ threads_ thread_locals_
-                 misbehaving_exit misbehaving_thread authoring_ process_ends_ never_green_)
+                 misbehaving_exit misbehaving_thread authoring_ process_ends_ never_green_
+                 sections_ fixture_set_up_ skips_)
 
 stage_asan() {
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" build_preset asan

@@ -101,7 +101,7 @@ IoStatus write_line(ColourTerminal& out, bool colour_on, const std::vector<LineP
 
 IoStatus write_summary(ColourTerminal& out, bool colour_on, const RunTally& tally) {
     RFE_TRY(write_plain(out, "\ntest result: "));
-    if (tally.failed == 0) {
+    if (tally.succeeded()) {
         RFE_TRY(write_coloured(out, colour_on, "ok", Colour::Green));
     } else {
         RFE_TRY(write_coloured(out, colour_on, "FAILED", Colour::Red));
@@ -225,7 +225,7 @@ ReportFormatter::EndResult PrettyFormatter::end_run(const RunTally& tally) {
         return write_summary(out_, settings_.colour_on, tally);
     };
     IoStatus status = run();
-    return EndResult{std::move(status), tally.failed == 0};
+    return EndResult{std::move(status), tally.succeeded()};
 }
 
 // ---- Terse ----
@@ -306,7 +306,7 @@ ReportFormatter::EndResult TerseFormatter::end_run(const RunTally& tally) {
         return IoStatus::success();
     };
     IoStatus status = run();
-    return EndResult{std::move(status), tally.failed == 0};
+    return EndResult{std::move(status), tally.succeeded()};
 }
 
 }  // namespace run_front_end

@@ -118,7 +118,7 @@ ReportFormatter::EndResult JsonReportWriter::end_run(const RunTally& tally) {
             return EndResult{std::move(status), false};
     }
     std::string line = "{ \"type\": \"suite\"";
-    append_string_member(line, "event", tally.failed == 0 ? "ok" : "failed");
+    append_string_member(line, "event", tally.succeeded() ? "ok" : "failed");
     append_number_member(line, "passed", std::to_string(tally.passed));
     append_number_member(line, "failed", std::to_string(tally.failed));
     append_number_member(line, "ignored", std::to_string(tally.ignored + tally.not_run.size()));
@@ -127,7 +127,7 @@ ReportFormatter::EndResult JsonReportWriter::end_run(const RunTally& tally) {
     if (tally.suite_time)
         append_number_member(line, "exec_time", seconds_decimal(*tally.suite_time));
     line.append(" }\n");
-    return EndResult{write_line(line), tally.failed == 0};
+    return EndResult{write_line(line), tally.succeeded()};
 }
 
 }  // namespace run_front_end

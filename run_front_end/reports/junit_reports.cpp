@@ -123,6 +123,16 @@ ReportFormatter::EndResult JunitReportWriter::end_run(const RunTally& tally) {
         const std::string& output = result.captured_output;
         switch (result.outcome.kind) {
             case TestOutcome::Ignored:
+                // A test that skipped itself while it ran is listed, with its reason; one
+                // ignored by its marking is counted only.
+                if (result.outcome.skipped_at_run_time) {
+                    document += testcase_open(result.test, "", time) + "><skipped";
+                    if (result.test.ignore_message) {
+                        document +=
+                            " message=\"" + xml_attribute_text(*result.test.ignore_message) + "\"";
+                    }
+                    document += "/></testcase>";
+                }
                 break;
             case TestOutcome::Passed:
                 document += testcase_open(result.test, "", time);
@@ -169,7 +179,7 @@ ReportFormatter::EndResult JunitReportWriter::end_run(const RunTally& tally) {
     IoStatus status = out_.write(document);
     if (status.ok())
         status = out_.flush();
-    return EndResult{std::move(status), tally.failed == 0};
+    return EndResult{std::move(status), tally.succeeded()};
 }
 
 }  // namespace run_front_end

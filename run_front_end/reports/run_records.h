@@ -27,6 +27,9 @@ struct TestOutcome {
     // ("interrupted", "timeout" for a run that ended there).
     const char* failure_type = "assert";
     BenchmarkFigures figures;  // Benchmarked only
+    // Ignored: the test skipped itself while it ran (its reason is the descriptor's
+    // ignore_message), rather than being left out by its marking or the run's mode.
+    bool skipped_at_run_time = false;
 
     bool is_failing() const {
         return kind == Failed || kind == FailedWithMessage || kind == TimeLimitExceeded;
@@ -78,8 +81,11 @@ struct RunTally {
     std::vector<UnfinishedTest> not_run;
     std::optional<Duration> suite_time;
     bool show_output = false;
+    // The suite's tear-down failed: the run fails, though no test did.
+    bool suite_tear_down_failed = false;
 
     std::size_t current_test_count() const { return passed + failed + ignored + measured; }
+    bool succeeded() const { return failed == 0 && !suite_tear_down_failed; }
 };
 
 }  // namespace run_front_end

@@ -7,12 +7,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "completion_channel.h"
 #include "concurrency.h"
 #include "console_reports.h"
+#include "console_streams.h"
 #include "environment_names.h"
 #include "exception_names.h"
 #include "failure_reports.h"
@@ -26,8 +28,12 @@
 #include "platform.h"
 #include "process_faults.h"
 #include "report_formatter.h"
+#include "run_front_end/skip.h"
+#include "run_front_end/test_registration.h"
 #include "run_records.h"
+#include "section_passes.h"
 #include "selection.h"
+#include "suite_steps.h"
 #include "thread_context.h"
 #include "time_text.h"
 
@@ -134,32 +140,53 @@ void run_worker_body(WorkerJob& job) {
     const TestRunner& runner = test.runner;
     const bool measured = options.run_benchmarks && runner.is_benchmark();
     std::optional<TestFailure> failure;
+    std::optional<std::string> skip_reason;  // set when the test skipped itself
     std::optional<BenchmarkFigures> figures;
     std::optional<Duration> exec_time;
     {
         this_thread::WorkerStateInUse in_use(job.state);
         const std::uint64_t start = options.time_limits ? platform::monotonic_nanoseconds() : 0;
-        try {
-            if (runner.is_benchmark()) {
-                Bencher bencher(measured ? Bencher::Mode::Measure : Bencher::Mode::Once);
-                runner.bench(bencher);
-                figures = bencher.figures();
-            } else if (runner.test != nullptr) {
-                if (RunnerOutcome result = runner.run())
-                    failure = TestFailure{std::move(*result), {}};
+        // A test's body runs once for each leaf of its sections; a benchmark runs once.
+        SectionPasses passes;
+        std::optional<this_thread::SectionPassesInUse> passes_in_use;
+        if (!runner.is_benchmark())
+            passes_in_use.emplace(passes);
+        bool another_pass = true;
+        while (another_pass) {
+            bool ended_by_exception = false;
+            try {
+                if (runner.is_benchmark()) {
+                    Bencher bencher(measured ? Bencher::Mode::Measure : Bencher::Mode::Once);
+                    runner.bench(bencher);
+                    figures = bencher.figures();
+                } else if (runner.test != nullptr) {
+                    if (RunnerOutcome result = runner.run(); result && !failure)
+                        failure = TestFailure{std::move(*result), {}};
+                }
+            } catch (const FailureStop& stop) {
+                ended_by_exception = true;
+                if (!failure)
+                    failure = TestFailure{stop.message, {}};
+            } catch (const SkipStop& skip) {
+                // The test skipped itself: no pass runs after this one.
+                skip_reason = skip.reason;
+                write_pending_report();
+                break;
+            } catch (...) {
+                if (current_exception_is_foreign())
+                    throw;  // the thread exits or is cancelled: its end hands the test over
+                // An exception a test lets escape fails it like a failed check, with its text
+                // when it carries one.
+                ended_by_exception = true;
+                const std::optional<std::string> text = current_exception_text();
+                if (!failure)
+                    failure =
+                        TestFailure{text, text ? std::string() : current_exception_type_name()};
+                report_escaped_exception(text);
             }
-        } catch (const FailureStop& stop) {
-            failure = TestFailure{stop.message, {}};
-        } catch (...) {
-            if (current_exception_is_foreign())
-                throw;  // the thread exits or is cancelled: the thread's end hands the test over
-            // An exception a test lets escape fails it like a failed check, with its text when
-            // it carries one.
-            const std::optional<std::string> text = current_exception_text();
-            failure = TestFailure{text, text ? std::string() : current_exception_type_name()};
-            report_escaped_exception(text);
+            write_pending_report();
+            another_pass = passes_in_use && passes.next_pass(ended_by_exception);
         }
-        write_pending_report();
         if (options.time_limits)
             exec_time = since(start);
     }
@@ -181,6 +208,14 @@ void run_worker_body(WorkerJob& job) {
     completion.descriptor = test;
     completion.outcome =
         decide_outcome(test, failure, options.time_limits, options.ensure_time, exec_time);
+    // A test that skipped itself is ignored, with its reason, unless it failed before.
+    if (skip_reason && !failure) {
+        completion.outcome = TestOutcome{TestOutcome::Ignored, {}};
+        completion.outcome.skipped_at_run_time = true;
+        completion.descriptor.ignore_message.reset();
+        if (!skip_reason->empty())
+            completion.descriptor.ignore_message = detail::keep_name(std::move(*skip_reason));
+    }
     if (measured && completion.outcome.kind == TestOutcome::Passed) {
         completion.outcome.kind = TestOutcome::Benchmarked;
         completion.outcome.figures = figures.value_or(BenchmarkFigures{});
@@ -836,6 +871,12 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         (options.format == ReportFormat::Json || options.format == ReportFormat::Junit)) {
         platform::divert_standard_output_to_error();
     }
+    // The suite's set-up comes before the report begins: when it fails, no test runs.
+    if (const std::optional<std::string> failure = run_suite_steps(detail::SuiteStep::SetUp)) {
+        (void)console::write(platform::StandardStream::Error,
+                             "error: " + *failure + ": no test ran\n");
+        return RunResult{IoStatus::success(), false};
+    }
     if (IoStatus status = report.begin_run(tally.total, seed); !status.ok()) {
         return RunResult{status, false};
     }
@@ -862,12 +903,23 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         }
     }
 
+    // The suite's tear-down, unless tests were left running beside it.
+    std::optional<std::string> tear_down_failure;
+    if (!run.tests_left_running())
+        tear_down_failure = run_suite_steps(detail::SuiteStep::TearDown);
+    if (tear_down_failure) {
+        (void)console::write(platform::StandardStream::Error,
+                             "error: " + *tear_down_failure + "\n");
+        tally.suite_tear_down_failed = true;
+    }
+
     const ReportFormatter::EndResult end = run.end();
     if (end.status.ok() && premature_exit_file) {
         if (IoStatus removed = remove_file(*premature_exit_file); !removed.ok())
             return RunResult{removed, false};
     }
-    return RunResult{end.status, end.success && !run.failed_late(), run.tests_left_running()};
+    return RunResult{end.status, end.success && !run.failed_late() && !tear_down_failure,
+                     run.tests_left_running()};
 }
 
 }  // namespace run_front_end

@@ -4,9 +4,12 @@
 // PLAIN_MESSAGE_NOT_TEXT (the same in a plain check), NO_RENDERING
 // (values of a type that has no rendering), NO_OPERATOR (values of two types that the
 // comparison's operator does not take), MARKING_ARGUMENT_COUNT (a marking with three names),
-// ROWS_NOT_A_RANGE (a row test whose rows are one value), TYPES_NOT_IN_PARENTHESES (a typed
-// test's types listed without their parentheses) or TYPES_F_NOT_IN_PARENTHESES (the same with
-// a fixture template). Built with none of them it is a suite of good checks.
+// FIXTURE_TWO_SET_UPS (a fixture with a set-up under both names), THAT_WITHOUT_MATCHER (a
+// CHECK_THAT with the value alone), THAT_NOT_A_MATCHER (a CHECK_THAT with a value where its
+// matcher goes), ROWS_NOT_A_RANGE (a row test whose rows are one value),
+// TYPES_NOT_IN_PARENTHESES (a typed test's types listed without their parentheses) or
+// TYPES_F_NOT_IN_PARENTHESES (the same with a fixture template).
+// Built with none of them it is a suite of good checks.
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,6 +41,14 @@ struct Pears {
 TEST(group, name, extra) {}
 #endif
 
+#if defined(FIXTURE_TWO_SET_UPS)
+struct TwoSetUps {
+    void SetUp() {}
+    void set_up() {}
+};
+TEST_F(TwoSetUps, one_is_left_out) {}
+#endif
+
 #if defined(ROWS_NOT_A_RANGE)
 TEST_ROWS(one_value, int, 5) {}
 #endif
@@ -66,11 +77,16 @@ TEST(checks) {
     CHECK_EQ(std::vector<Opaque>{}, std::vector<Opaque>{});
 #elif defined(NO_OPERATOR)
     EXPECT_EQ(Apples{}, Pears{});
+#elif defined(THAT_WITHOUT_MATCHER)
+    CHECK_THAT(std::string("abc"));
+#elif defined(THAT_NOT_A_MATCHER)
+    EXPECT_THAT(std::string("abc"), "abc");
 #else
     CHECK_EQ(std::vector<int>{1, 2}, std::vector<int>{1, 2}, "a braced value with commas");
     CHECK_NE(1, 2, std::string("a message held in a string"));
     CHECK_EQ(std::optional<int>(), std::nullopt);
     CHECK(1 < 2, "a plain check's message");
+    CHECK_THAT(std::vector<int>{1, 2}, run_front_end::contains(2), "a braced value with commas");
 #endif
 }
 
