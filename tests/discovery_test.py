@@ -16,7 +16,8 @@ Runs ctest on a configured and built build directory:
   holds regular-expression and list syntax is skipped;
 - each row of a row test and each type of a typed test (fixture rows_and_types) is a CTest
   test: `ctest -N` lists them all, one a test, and a named row and a typed test whose name
-  holds "<", "," and "::" run and pass or fail on their own.
+  holds "<", "," and "::" run and pass or fail on their own;
+- a test with sections is one test: the sections fixture lists each of its tests once.
 
 Usage: python3 tests/discovery_test.py BUILD_DIR
 Exit status 0 when everything holds, 1 otherwise.
@@ -80,6 +81,19 @@ def check_rows_and_types(build_dir: str, problems: list[str]) -> None:
         if not re.search(pattern, run.stdout) or "out of 1" not in run.stdout:
             problems.append(f"{name} did not run alone as {status.strip('*+ ')}:\n"
                             + run.stdout[-3000:])
+
+
+# The sections fixture's tests: each once, however many sections it runs.
+SECTIONS = ["Store::sections_in_a_fixture_test", "cart", "failure_before_any_section",
+            "same_text_twice", "section_in_a_loop"]
+
+
+def check_sections(build_dir: str, problems: list[str]) -> None:
+    prefix = "fixture_sections."
+    listed = ctest(build_dir, "-N", "-L", "fixture_discovery", "-R", "^" + re.escape(prefix))
+    found = re.findall(r"Test +#\d+: " + re.escape(prefix) + r"(.*)$", listed.stdout, re.M)
+    if sorted(found) != sorted(SECTIONS):
+        problems.append(f"ctest -N lists the sections tests {found}, expected {SECTIONS}")
 
 
 def main(argv: list[str]) -> int:
@@ -163,6 +177,7 @@ def main(argv: list[str]) -> int:
         problems.append("a test discovered without TIMEOUT has a time limit:\n" + listed.stdout)
 
     check_rows_and_types(build_dir, problems)
+    check_sections(build_dir, problems)
 
     for problem in problems:
         print(problem, file=sys.stderr)

@@ -801,6 +801,28 @@ std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
 
 }  // namespace
 
+namespace {
+
+// Runs the suite's set-ups or tear-downs on the run thread. What they print, and the report of
+// a check that fails there, is held while they run and written after: to standard output
+// beside a console report, to standard error beside a document (JSON lines, JUnit), which
+// owns standard output.
+std::optional<std::string> run_suite_steps_aside(detail::SuiteStep step, bool beside_document) {
+    auto printed = std::make_shared<CaptureBuffer>();
+    std::shared_ptr<CaptureBuffer> before = this_thread::set_capture(printed);
+    std::optional<std::string> failure = run_suite_steps(step);
+    this_thread::set_capture(std::move(before));
+    write_pending_report();
+    if (const std::string text = printed->take(); !text.empty()) {
+        (void)console::write(
+            beside_document ? platform::StandardStream::Error : platform::StandardStream::Output,
+            text);
+    }
+    return failure;
+}
+
+}  // namespace
+
 RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> tests,
                     const Environment& env, ColourTerminal& out, bool colour_on,
                     const RunTuning& tuning) {
@@ -872,7 +894,10 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
         platform::divert_standard_output_to_error();
     }
     // The suite's set-up comes before the report begins: when it fails, no test runs.
-    if (const std::optional<std::string> failure = run_suite_steps(detail::SuiteStep::SetUp)) {
+    const bool document =
+        options.format == ReportFormat::Json || options.format == ReportFormat::Junit;
+    if (const std::optional<std::string> failure =
+            run_suite_steps_aside(detail::SuiteStep::SetUp, document)) {
         (void)console::write(platform::StandardStream::Error,
                              "error: " + *failure + ": no test ran\n");
         return RunResult{IoStatus::success(), false};
@@ -906,7 +931,7 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     // The suite's tear-down, unless tests were left running beside it.
     std::optional<std::string> tear_down_failure;
     if (!run.tests_left_running())
-        tear_down_failure = run_suite_steps(detail::SuiteStep::TearDown);
+        tear_down_failure = run_suite_steps_aside(detail::SuiteStep::TearDown, document);
     if (tear_down_failure) {
         (void)console::write(platform::StandardStream::Error,
                              "error: " + *tear_down_failure + "\n");
