@@ -48,7 +48,7 @@ SUITE_SOURCES = ["basics_tests.cpp", "filled_cart_tests.cpp", "totals_tests.cpp"
 # The suite's tests by JUnit class: a grouped test's class is its group (a fixture test's its
 # fixture, a row's its test's name), a test of no group is in the class "unit".
 SUITE_CLASSES = {
-    "FilledCart": ["holds_both_lines", "refuses_what_it_cannot_do"],
+    "FilledCart": ["changes_in_place", "holds_both_lines", "refuses_what_it_cannot_do"],
     "line_total": ["0", "1", "2"],
     "totals": ["are_counted_on_a_helper_thread", "mean_item_price_is_the_total_over_the_items"],
     "unit": ["adding_the_same_item_twice_adds_up", "cart_starts_empty",

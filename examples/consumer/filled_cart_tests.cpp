@@ -1,4 +1,5 @@
-// Tests on a cart that already holds two lines: a fixture, made afresh for each test.
+// Tests on a cart that already holds two lines: a fixture, made afresh for each test, and
+// sections that share it: each leaf runs on a cart of its own.
 #include <stdexcept>
 
 #include "cart.h"
@@ -28,4 +29,19 @@ TEST_F(FilledCart, refuses_what_it_cannot_do) {
     CHECK_THROWS_WITH(cart.remove("C-3"), "no line for C-3");
     CHECK_NOTHROW(cart.remove("B-2"));
     CHECK_EQ(cart.line_count(), 1);
+}
+
+TEST_F(FilledCart, changes_in_place) {
+    SECTION("removing a line") {
+        cart.remove("A-1");
+        CHECK_EQ(cart.line_count(), 1);
+        SECTION("then adding it back") {
+            cart.add("A-1", 1, 250);
+            CHECK_EQ(cart.total_cents(), 350);
+        }
+    }
+    SECTION("adding to a line") {
+        cart.add("B-2", 4, 100);
+        CHECK_EQ(cart.quantity_of("B-2"), 5);
+    }
 }
