@@ -1,14 +1,21 @@
 #include "run_front_end/context.h"
 
+#include "unwound_context.h"
+
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <iterator>
+#include <utility>
 
 namespace run_front_end {
 namespace {
 
 // The context of this thread, in making order; the texts live in their ScopedInfo objects.
 thread_local std::vector<const std::string*> t_context;
+// The context that the unwinding of an exception on this thread ended, outermost first: the
+// report of an exception that escapes the test shows it.
+thread_local std::vector<std::string> t_unwound_context;
 
 }  // namespace
 
@@ -17,10 +24,20 @@ ScopedInfo::ScopedInfo(std::string text) : text_(std::move(text)) {
 }
 
 ScopedInfo::~ScopedInfo() {
+    if (std::uncaught_exceptions() > 0) {
+        // Ended by an exception's unwinding, innermost first.
+        t_unwound_context.insert(t_unwound_context.begin(), text_);
+    } else {
+        t_unwound_context.clear();  // the code goes on normally: no exception escapes from here
+    }
     // Scopes end in the reverse order of their making: it is the last one but in odd cases.
     const auto found = std::find(t_context.rbegin(), t_context.rend(), &text_);
     if (found != t_context.rend())
         t_context.erase(std::next(found).base());
+}
+
+std::vector<std::string> take_unwound_context() {
+    return std::exchange(t_unwound_context, {});
 }
 
 std::vector<std::string> context_texts() {

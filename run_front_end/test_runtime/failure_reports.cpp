@@ -18,6 +18,7 @@
 #include "stack_trace.h"
 #include "thread_context.h"
 #include "thrown_stop.h"
+#include "unwound_context.h"
 
 namespace run_front_end {
 namespace {
@@ -132,6 +133,35 @@ void write_report_holding_lock(const FailureStop& stop) {
     this_thread::writing_report() = false;
 }
 
+// A failure's message with the lines of the context it was raised in: the row's values, the
+// path of sections, then the INFO and CAPTURE texts.
+std::string with_context_lines(std::string message, const std::string& section_path,
+                               const std::vector<std::string>& context) {
+    if (const TestRecord* test = this_thread::test()) {
+        const std::string row = test->row_text();
+        if (!row.empty()) {
+            message += "\n   row: ";
+            message += row;
+        }
+    }
+    if (!section_path.empty()) {
+        message += "\n  section: ";
+        message += section_path;
+    }
+    for (const std::string& text : context) {
+        std::string_view rest = text;
+        for (;;) {
+            const std::size_t end = rest.find('\n');
+            message += "\n  info: ";
+            message += rest.substr(0, end);
+            if (end == std::string_view::npos)
+                break;
+            rest.remove_prefix(end + 1);
+        }
+    }
+    return message;
+}
+
 }  // namespace
 
 void report_failure(const FailureStop& stop) {
@@ -151,7 +181,12 @@ void report_failure(const FailureStop& stop) {
 
 void report_escaped_exception(const std::optional<std::string>& text) {
     FailureStop stop;
-    stop.message = text ? *text : std::string(kNonTextMessage);
+    // The context is the one in scope where the exception was thrown, which its unwinding
+    // ended.
+    const SectionPasses* passes = this_thread::section_passes();
+    stop.message =
+        with_context_lines(text ? *text : std::string(kNonTextMessage),
+                           passes ? passes->unwound_path() : std::string(), take_unwound_context());
     stop.location =
         this_thread::test_location().value_or(SourceLocation::from(SourcePlace::current()));
     report_failure_at_throw_site(stop);
@@ -238,31 +273,9 @@ void install_uncatchable_failure_handler() {
 }
 
 std::string failure_with_context(std::string message) {
-    if (const TestRecord* test = this_thread::test()) {
-        const std::string row = test->row_text();
-        if (!row.empty()) {
-            message += "\n   row: ";
-            message += row;
-        }
-    }
-    if (const SectionPasses* passes = this_thread::section_passes()) {
-        if (std::string path = passes->path(); !path.empty()) {
-            message += "\n  section: ";
-            message += path;
-        }
-    }
-    for (const std::string& text : context_texts()) {
-        std::string_view rest = text;
-        for (;;) {
-            const std::size_t end = rest.find('\n');
-            message += "\n  info: ";
-            message += rest.substr(0, end);
-            if (end == std::string_view::npos)
-                break;
-            rest.remove_prefix(end + 1);
-        }
-    }
-    return message;
+    const SectionPasses* passes = this_thread::section_passes();
+    return with_context_lines(std::move(message), passes ? passes->path() : std::string(),
+                              context_texts());
 }
 
 namespace {

@@ -71,6 +71,7 @@ bool SectionPasses::enter(std::string_view text, std::string_view file, std::uin
         child->place = std::move(section);
         child->ordinal = ordinal;
     }
+    unwound_path_.clear();
     if (child->done || leaf_finished_)
         return false;
     child->met.clear();
@@ -81,6 +82,10 @@ bool SectionPasses::enter(std::string_view text, std::string_view file, std::uin
 void SectionPasses::leave(bool by_exception) {
     if (open_.size() < 2)
         return;
+    if (!by_exception)
+        unwound_path_.clear();
+    else if (unwound_path_.empty())
+        unwound_path_ = path();  // the innermost section the exception leaves
     Node& node = *open_.back();
     open_.pop_back();
     if (by_exception && !leaf_finished_) {
@@ -109,6 +114,7 @@ bool SectionPasses::next_pass(bool ended_by_exception) {
         !root_->finished() && progressed_ && !(ended_by_exception && !leaf_finished_);
     leaf_finished_ = false;
     progressed_ = false;
+    unwound_path_.clear();
     root_->met.clear();
     return another;
 }

@@ -31,6 +31,9 @@ class SectionPasses {
 
     // The texts of the sections the pass is in, outermost first, joined by " / ".
     std::string path() const;
+    // The path the pass was in where the last exception left its sections; empty when the pass
+    // went on normally since.
+    const std::string& unwound_path() const { return unwound_path_; }
 
   private:
     struct Node;
@@ -38,6 +41,7 @@ class SectionPasses {
     std::vector<Node*> open_;  // the sections the pass is in, the root first
     bool leaf_finished_ = false;
     bool progressed_ = false;  // a section was finished, or given up, in this pass
+    std::string unwound_path_;
 };
 
 namespace this_thread {

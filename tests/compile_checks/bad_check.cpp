@@ -3,8 +3,10 @@
 // one value or four arguments), MESSAGE_NOT_TEXT (a message that is no text),
 // PLAIN_MESSAGE_NOT_TEXT (the same in a plain check), NO_RENDERING
 // (values of a type that has no rendering), NO_OPERATOR (values of two types that the
-// comparison's operator does not take), MARKING_ARGUMENT_COUNT (a marking with three names)
-// or FIXTURE_TWO_SET_UPS (a fixture with a set-up under both names).
+// comparison's operator does not take), MARKING_ARGUMENT_COUNT (a marking with three names),
+// FIXTURE_TWO_SET_UPS (a fixture with a set-up under both names), THAT_WITHOUT_MATCHER (a
+// CHECK_THAT with the value alone) or THAT_NOT_A_MATCHER (a CHECK_THAT with a value where its
+// matcher goes).
 // Built with none of them it is a suite of good checks.
 #include <optional>
 #include <ostream>
@@ -57,11 +59,16 @@ TEST(checks) {
     CHECK_EQ(std::vector<Opaque>{}, std::vector<Opaque>{});
 #elif defined(NO_OPERATOR)
     EXPECT_EQ(Apples{}, Pears{});
+#elif defined(THAT_WITHOUT_MATCHER)
+    CHECK_THAT(std::string("abc"));
+#elif defined(THAT_NOT_A_MATCHER)
+    EXPECT_THAT(std::string("abc"), "abc");
 #else
     CHECK_EQ(std::vector<int>{1, 2}, std::vector<int>{1, 2}, "a braced value with commas");
     CHECK_NE(1, 2, std::string("a message held in a string"));
     CHECK_EQ(std::optional<int>(), std::nullopt);
     CHECK(1 < 2, "a plain check's message");
+    CHECK_THAT(std::vector<int>{1, 2}, run_front_end::contains(2), "a braced value with commas");
 #endif
 }
 

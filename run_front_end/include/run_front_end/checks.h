@@ -15,7 +15,8 @@
 // The values are shown by render_debug. The message is text: anything that converts to
 // std::string_view. Each check also has a prefixed form (RFE_CHECK, RFE_CHECK_EQ, ...).
 // Exception checks (CHECK_THROWS, ...) are in exception_checks.h, approximate comparisons
-// (CHECK_NEAR, CHECK_APPROX) in approximate_checks.h; this header brings both.
+// (CHECK_NEAR, CHECK_APPROX) in approximate_checks.h, checks against matchers (CHECK_THAT) in
+// matchers.h; this header brings them all.
 
 #include <concepts>
 #include <optional>
@@ -315,3 +316,4 @@ const T& must_exist(const T* found, std::string_view message,
 #include "run_front_end/approximate_checks.h"
 #include "run_front_end/context.h"
 #include "run_front_end/exception_checks.h"
+#include "run_front_end/matchers.h"

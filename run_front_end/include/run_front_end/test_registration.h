@@ -42,8 +42,8 @@
 #include "run_front_end/render_debug.h"
 #include "run_front_end/sections.h"
 #include "run_front_end/skip.h"
-#include "run_front_end/suite_steps.h"
 #include "run_front_end/source_location.h"
+#include "run_front_end/suite_steps.h"
 #include "run_front_end/test_descriptor.h"
 
 namespace run_front_end {
