@@ -13,7 +13,10 @@ Runs ctest on a configured and built build directory:
   test discovered without one has no CTest time limit;
 - only an ignored test is skipped: a test that prints an ignored test's result line and
   fails is failed, one that prints it and passes is passed, and an ignored test whose name
-  holds regular-expression and list syntax is skipped.
+  holds regular-expression and list syntax is skipped;
+- each row of a row test and each type of a typed test (fixture rows_and_types) is a CTest
+  test: `ctest -N` lists them all, one a test, and a named row and a typed test whose name
+  holds "<", "," and "::" run and pass or fail on their own.
 
 Usage: python3 tests/discovery_test.py BUILD_DIR
 Exit status 0 when everything holds, 1 otherwise.
@@ -39,6 +42,44 @@ def ctest(build_dir: str, *arguments: str) -> subprocess.CompletedProcess:
     env = dict(os.environ, WINEDEBUG="-all")
     return subprocess.run(["ctest", "--test-dir", build_dir, *arguments], capture_output=True,
                           text=True, errors="replace", env=env, timeout=600)
+
+
+# The tests the rows-and-types fixture lists: each row and each type one.
+ROWS_AND_TYPES = (
+    [f"Shelf::grows_past_four<{t}>" for t in ("char", "std::vector<int>")]
+    + [f"Shelf::starts_with_three<{t}>" for t in ("int", "std::string")]
+    + [f"containers::start_empty<{t}>"
+       for t in ("std::map<int, std::string>", "std::string", "std::vector<int>")]
+    + [f"currencies::{c}" for c in ("dinar", "euro", "yen")]
+    + [f"holds_a_million<{t}>" for t in ("int", "long long", "short")]
+    + [f"multiples_of_three::{i:02}" for i in range(11)]
+    + [f"order_totals::{i}" for i in range(3)]
+    + [f"padded_widths::{i}" for i in range(4)]
+    + [f"parsing::accepts_digits_only::{r}" for r in ("empty", "text_12", "text_1x")]
+    + [f"value_initialised_equals_default<{t}>"
+       for t in ("Money", "double", "int", "unsigned long long")]
+)
+
+
+def check_rows_and_types(build_dir: str, problems: list[str]) -> None:
+    prefix = "fixture_rows_and_types."
+    listed = ctest(build_dir, "-N", "-L", "fixture_discovery", "-R", "^" + re.escape(prefix))
+    found = re.findall(r"Test +#\d+: " + re.escape(prefix) + r"(.*)$", listed.stdout, re.M)
+    if sorted(found) != sorted(ROWS_AND_TYPES):
+        problems.append(f"ctest -N lists the rows-and-types tests {found}, expected "
+                        f"{sorted(ROWS_AND_TYPES)}")
+    if f"Total Tests: {len(ROWS_AND_TYPES)}" not in listed.stdout:
+        problems.append("ctest -N does not count each row and each type once:\n"
+                        + listed.stdout[-2000:])
+    for name, status in [("containers::start_empty<std::map<int, std::string>>", r" +Passed"),
+                         ("currencies::euro", r" +Passed"),
+                         ("holds_a_million<short>", r"\**Failed")]:
+        run = ctest(build_dir, "-L", "fixture_discovery", "-R",
+                    "^" + re.escape(prefix + name) + "$", "--output-on-failure")
+        pattern = re.escape(prefix + name) + r" \.+" + status
+        if not re.search(pattern, run.stdout) or "out of 1" not in run.stdout:
+            problems.append(f"{name} did not run alone as {status.strip('*+ ')}:\n"
+                            + run.stdout[-3000:])
 
 
 def main(argv: list[str]) -> int:
@@ -120,6 +161,8 @@ def main(argv: list[str]) -> int:
                    r"^fixture_outcomes\.passing$")
     if '"TIMEOUT"' in listed.stdout:
         problems.append("a test discovered without TIMEOUT has a time limit:\n" + listed.stdout)
+
+    check_rows_and_types(build_dir, problems)
 
     for problem in problems:
         print(problem, file=sys.stderr)

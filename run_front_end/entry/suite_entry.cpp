@@ -93,8 +93,11 @@ void run_with_arguments(int argc, char** argv, std::span<const TestDescriptor> t
     }
 }
 
-// The registered tests in name order; a name given twice ends the program.
+// The registered tests in name order; an error of a marking, or a name given twice, ends the
+// program.
 std::vector<TestDescriptor> checked_registered_tests() {
+    if (const std::optional<std::string> error = start_up_error())
+        fail_with(*error);
     const std::vector<TestDescriptor> registered = in_name_order(registered_tests());
     if (const std::optional<std::string> error = duplicate_name_error(registered))
         fail_with(*error);

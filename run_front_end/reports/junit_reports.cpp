@@ -27,12 +27,30 @@ std::pair<std::string, std::string> doc_names(std::string_view name) {
             std::string(trimmed(name.substr(at + separator.size())))};
 }
 
-// The name split at every "::", found from the left (so "x:::y" is "x" and ":y"): the last
-// part is the name, the parts before it joined again are the class.
+// Where the type list that ends a typed test's name ("name<std::string>") starts: at the "<"
+// that matches the last ">"; the name's length when it ends otherwise.
+std::size_t type_list_start(std::string_view name) {
+    if (!name.ends_with('>'))
+        return name.size();
+    std::size_t depth = 0;
+    for (std::size_t at = name.size(); at-- > 0;) {
+        if (name[at] == '>') {
+            ++depth;
+        } else if (name[at] == '<' && --depth == 0) {
+            return at;
+        }
+    }
+    return name.size();
+}
+
+// The name split at every "::", found from the left (so "x:::y" is "x" and ":y"), outside the
+// type list that ends a typed test's name: the last part is the name, the parts before it
+// joined again are the class.
 std::pair<std::string, std::string> unit_names(std::string_view name) {
+    const std::string_view outside_types = name.substr(0, type_list_start(name));
     std::size_t last = std::string_view::npos;
-    for (std::size_t at = name.find("::"); at != std::string_view::npos;
-         at = name.find("::", at + 2)) {
+    for (std::size_t at = outside_types.find("::"); at != std::string_view::npos;
+         at = outside_types.find("::", at + 2)) {
         last = at;
     }
     if (last == std::string_view::npos)

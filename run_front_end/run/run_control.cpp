@@ -160,7 +160,7 @@ void run_worker_body(WorkerJob& job) {
                     runner.bench(bencher);
                     figures = bencher.figures();
                 } else if (runner.test != nullptr) {
-                    if (RunnerOutcome result = runner.test(); result && !failure)
+                    if (RunnerOutcome result = runner.run(); result && !failure)
                         failure = TestFailure{std::move(*result), {}};
                 }
             } catch (const FailureStop& stop) {

@@ -9,4 +9,12 @@ RunnerOutcome check_termination(std::int32_t status) {
            std::to_string(status) + ") which indicates a failure";
 }
 
+namespace detail {
+
+RunnerOutcome runner_needs_its_argument() {
+    return "this test takes an argument: it runs through TestRunner::run(), not TestRunner::test()";
+}
+
+}  // namespace detail
+
 }  // namespace run_front_end

@@ -18,6 +18,7 @@ struct Registry {
     std::mutex lock;
     std::vector<TestDescriptor> tests;
     std::deque<std::string> made_names;
+    std::optional<std::string> start_up_error;
 };
 
 Registry& registry() {
@@ -42,12 +43,25 @@ std::string_view keep_name(std::string name) {
     return r.made_names.emplace_back(std::move(name));
 }
 
+void note_start_up_error(std::string text) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!r.start_up_error)
+        r.start_up_error = std::move(text);
+}
+
 }  // namespace detail
 
 std::vector<TestDescriptor> registered_tests() {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     return r.tests;
+}
+
+std::optional<std::string> start_up_error() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.start_up_error;
 }
 
 std::string marked_place(const TestDescriptor& test) {

@@ -16,6 +16,10 @@ namespace run_front_end {
 // The tests the markings registered, in the order they registered.
 std::vector<TestDescriptor> registered_tests();
 
+// The first error a marking met while registering its tests (a row name given twice, rows
+// that could not be made), which stops the program before its run.
+std::optional<std::string> start_up_error();
+
 // Where a test is marked, as reports write a place: "{path}:{line}:{column}".
 std::string marked_place(const TestDescriptor& test);
 

@@ -5,8 +5,10 @@
 // (values of a type that has no rendering), NO_OPERATOR (values of two types that the
 // comparison's operator does not take), MARKING_ARGUMENT_COUNT (a marking with three names),
 // FIXTURE_TWO_SET_UPS (a fixture with a set-up under both names), THAT_WITHOUT_MATCHER (a
-// CHECK_THAT with the value alone) or THAT_NOT_A_MATCHER (a CHECK_THAT with a value where its
-// matcher goes).
+// CHECK_THAT with the value alone), THAT_NOT_A_MATCHER (a CHECK_THAT with a value where its
+// matcher goes), ROWS_NOT_A_RANGE (a row test whose rows are one value),
+// TYPES_NOT_IN_PARENTHESES (a typed test's types listed without their parentheses) or
+// TYPES_F_NOT_IN_PARENTHESES (the same with a fixture template).
 // Built with none of them it is a suite of good checks.
 #include <optional>
 #include <ostream>
@@ -45,6 +47,22 @@ struct TwoSetUps {
     void set_up() {}
 };
 TEST_F(TwoSetUps, one_is_left_out) {}
+#endif
+
+#if defined(ROWS_NOT_A_RANGE)
+TEST_ROWS(one_value, int, 5) {}
+#endif
+
+#if defined(TYPES_NOT_IN_PARENTHESES)
+TEST_TYPES(unlisted, int, long) {}
+#endif
+
+#if defined(TYPES_F_NOT_IN_PARENTHESES)
+template <typename T>
+struct Holder {
+    T value{};
+};
+TEST_TYPES_F(Holder, unlisted, int, long) {}
 #endif
 
 TEST(checks) {

@@ -24,12 +24,32 @@ using RunnerOutcome = std::optional<std::string>;
 
 class Bencher;
 
-// A test function, or a benchmark function that is handed the object that times it.
+namespace detail {
+// What `test` holds for a runner that needs its argument: called without it, the test fails
+// saying so rather than running on nothing.
+RunnerOutcome runner_needs_its_argument();
+}  // namespace detail
+
+// A test function, a benchmark function that is handed the object that times it, or a test
+// function that is handed data made when the program started (a row of a TEST_ROWS marking,
+// whose number of rows no table knows in advance).
 struct TestRunner {
     RunnerOutcome (*test)() = nullptr;
     void (*bench)(Bencher&) = nullptr;
+    RunnerOutcome (*test_with)(const void*) = nullptr;
+    const void* argument = nullptr;
 
     constexpr bool is_benchmark() const { return bench != nullptr; }
+
+    // The runner of a test that takes `argument`; it has a `test` too, so that everything
+    // that asks whether a runner is a test finds one.
+    static constexpr TestRunner with_argument(RunnerOutcome (*runner)(const void*),
+                                              const void* argument) {
+        return TestRunner{&detail::runner_needs_its_argument, nullptr, runner, argument};
+    }
+
+    // Runs the test (not a benchmark) with its argument, if it takes one.
+    RunnerOutcome run() const { return test_with != nullptr ? test_with(argument) : test(); }
 };
 
 // One registered test. Tables of descriptors are constant; the run front end works on

@@ -20,6 +20,22 @@
 //                                          one test a row, named name::0, name::1, ...
 //                                          (the index zero-padded to the width of the last
 //                                          one); the body sees `const Row& row`
+//   TEST_ROWS(name, Row, rows) { ... }     ... with the rows of any expression that yields a
+//                                          range of Row (an array, a function's vector,
+//                                          run_front_end::range or ::product: row_values.h),
+//                                          made once while the program starts; a row that
+//                                          names itself names its test name::<row name>
+//                                          (test_rows.h)
+//   TEST_ROWS((group, name), Row, rows)    ... named group::name::0, ...
+//   TEST_TYPES(name, (Type, ...)) { ... TestType ... }
+//                                          one test a type, named name<int>, ... (the type's
+//                                          name as type_names.h makes it); the body is a
+//                                          template whose type parameter is TestType
+//   TEST_TYPES(group, name, (Type, ...))   ... named group::name<int>, ...
+//   TEST_TYPES_F(FixtureTemplate, name, (Type, ...)) { ... }
+//                                          named FixtureTemplate::name<int>, ...: as TEST_F
+//                                          with the fixture FixtureTemplate<TestType>, whose
+//                                          members the body reaches through `this->`
 //
 // Every marking registers its tests, in whatever file of the program it stands:
 // run_registered_suite runs them all. A suite may instead list its tests in a table of
@@ -37,14 +53,18 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "run_front_end/bencher.h"
 #include "run_front_end/render_debug.h"
+#include "run_front_end/row_values.h"
 #include "run_front_end/sections.h"
 #include "run_front_end/skip.h"
 #include "run_front_end/source_location.h"
 #include "run_front_end/suite_steps.h"
 #include "run_front_end/test_descriptor.h"
+#include "run_front_end/test_rows.h"
+#include "run_front_end/type_names.h"
 
 namespace run_front_end {
 
@@ -135,6 +155,9 @@ bool register_marked_test(const TestDescriptor& test);
 std::string_view keep_name(std::string name);
 // Notes the rendered values of the row that the calling test's thread runs.
 void note_row_values(std::string text);
+// Notes an error of a marking met while registering (the first one is kept): the program
+// stops with it at start-up.
+void note_start_up_error(std::string text);
 
 // Registers the test of a marking.
 template <auto Body, std::size_t N>
@@ -144,28 +167,77 @@ bool register_marking(std::string_view name, const TestAttributes& attributes,
                                                 place.path(), place.line, place.column));
 }
 
-// The runner of one row: notes its values for failure messages, then runs the body on it.
-template <const auto& Rows, auto Body, std::size_t Index>
-RunnerOutcome run_row() {
-    using Row = std::remove_cvref_t<decltype(Rows[0])>;
+// The runner of one row, handed the row: notes its values for failure messages, then runs
+// the body on it.
+template <typename Row, void (*Body)(const Row&)>
+RunnerOutcome run_row(const void* argument) {
+    const Row& row = *static_cast<const Row*>(argument);
     if constexpr (renderable<Row>)
-        note_row_values(render_debug(Rows[Index]));
-    Body(Rows[Index]);
+        note_row_values(render_debug(row));
+    Body(row);
     return check_termination(0);
 }
 
-// "name::7", with the index zero-padded to the width of `last`.
-std::string row_name(std::string_view name, std::size_t index, std::size_t last);
+// "{path}:{line}:{column}", as start-up errors name a marked place.
+template <std::size_t N>
+std::string place_text(const MarkedPlace<N>& place) {
+    return std::string(place.path()) + ":" + std::to_string(place.line) + ":" +
+           std::to_string(place.column);
+}
 
-template <const auto& Rows, auto Body, std::size_t N, std::size_t... Index>
-bool register_rows(std::string_view name, const TestAttributes& attributes,
-                   const MarkedPlace<N>& place, std::index_sequence<Index...>) {
-    constexpr std::size_t kLast = sizeof...(Index) - 1;
+// Makes a row test's rows into `rows` (the marking's static vector, which outlives the run)
+// and registers a test for each. Rows that cannot be made, or row names that repeat, register
+// nothing and stop the program at start-up.
+template <typename Row, void (*Body)(const Row&), typename MakeRows, std::size_t N>
+bool register_rows(std::vector<Row>& rows, MakeRows make_rows, std::string_view name,
+                   const TestAttributes& attributes, const MarkedPlace<N>& place) {
+    try {
+        rows = make_rows();
+    } catch (...) {
+        const std::exception_ptr thrown = std::current_exception();
+        std::string why = "it threw";
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::exception& error) {
+            why += std::string(": ") + error.what();
+        } catch (...) {
+        }
+        note_start_up_error("the rows of the test `" + std::string(name) + "` marked at " +
+                            place_text(place) + " could not be made: " + why);
+        return false;
+    }
+    const std::vector<std::string> names = row_names(rows);
+    if (std::optional<std::string> error = row_name_error(name, names, place_text(place))) {
+        note_start_up_error(std::move(*error));
+        return false;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TestDescriptor test =
+            registered_test(keep_name(std::string(name) + "::" + names[i]), attributes,
+                            TestRunner::with_argument(&run_row<Row, Body>, &rows[i]),
+                            TestKind::Unit, place.path(), place.line, place.column);
+        test.end_col = place.column + static_cast<std::uint32_t>(name.size());
+        register_marked_test(test);
+    }
+    return true;
+}
+
+// The types of a TEST_TYPES marking.
+template <typename... Types>
+struct TypeList {
+    static constexpr std::size_t size = sizeof...(Types);
+};
+
+// Registers a test for each type, named "{name}<{type}>", whose runner is the marking's body
+// for that type (`Holder::body<Type>`).
+template <typename Holder, std::size_t N, typename... Types>
+bool register_types(TypeList<Types...>, std::string_view name, const TestAttributes& attributes,
+                    const MarkedPlace<N>& place) {
     (register_marked_test([&] {
          TestDescriptor test =
-             registered_test(keep_name(row_name(name, Index, kLast)), attributes,
-                             TestRunner{&run_row<Rows, Body, Index>}, TestKind::Unit, place.path(),
-                             place.line, place.column);
+             registered_test(keep_name(std::string(name) + "<" + type_name<Types>() + ">"),
+                             attributes, TestRunner{&run_body<&Holder::template body<Types>>},
+                             TestKind::Unit, place.path(), place.line, place.column);
          test.end_col = place.column + static_cast<std::uint32_t>(name.size());
          return test;
      }()),
@@ -225,20 +297,26 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
 }  // namespace run_front_end
 
 // Every marking has a prefixed form (RFE_TEST, RFE_TEST_SHOULD_FAIL, RFE_TEST_IGNORED,
-// RFE_BENCH, RFE_TEST_F, RFE_TEST_ROWS, RFE_REGISTERED_TEST, RFE_DECLARED_TEST) and a short
+// RFE_BENCH, RFE_TEST_F, RFE_TEST_ROWS, RFE_TEST_TYPES, RFE_TEST_TYPES_F, RFE_REGISTERED_TEST,
+// RFE_DECLARED_TEST) and a short
 // one without the prefix. A suite that also includes another library with a TEST macro
 // defines RFE_NO_SHORT_MACROS before including this header and uses the prefixed forms.
 
 // Each marking records its place: the file, and the line and column of the name, which
 // follows the marking's "(". `id` names the marking's function and constants; `marking` is
 // the marking as written, `written` its arguments as written.
-#define RFE_DECLARE_TEST(id, attributes, marking, written)                         \
+#define RFE_DECLARE_TEST(id, attributes, marking, written) \
+    RFE_DECLARE_TEST_AFTER(id, attributes, marking, written, 0)
+// The same for a name that stands `skipped` characters after the marking's "(" (after the
+// "(" of a group in parentheses).
+#define RFE_DECLARE_TEST_AFTER(id, attributes, marking, written, skipped)          \
     constexpr ::run_front_end::TestAttributes id##_attributes = attributes;        \
     constexpr ::run_front_end::MarkedPlace id##_place {                            \
         __FILE__, ::run_front_end::SourcePlace::current().line(),                  \
             ::run_front_end::detail::marked_name_column(                           \
                 ::run_front_end::SourcePlace::current().column(), sizeof(marking), \
-                sizeof(written))                                                   \
+                sizeof(written)) +                                                 \
+                skipped                                                            \
     }
 
 // Declares the marking's function `id` with `parameters`, registers it under `name_text`,
@@ -335,17 +413,127 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
         self.lower();                                                                    \
     }
 
-// A test for each row: the rows are a static array, the body a function of one row, and each
-// row's runner an instance of run_row for its index.
-#define RFE_MARK_TEST_ROWS(marking, written, name, Row, ...)                            \
-    RFE_DECLARE_TEST(name##_rfe_rows, ::run_front_end::plain_test(), marking, written); \
-    static const Row name##_rfe_rows[] = __VA_ARGS__;                                   \
-    static void name##_rfe_row_body(const Row& row);                                    \
-    [[maybe_unused]] static const bool name##_rfe_rows_registered =                     \
-        ::run_front_end::detail::register_rows<name##_rfe_rows, &name##_rfe_row_body>(  \
-            #name, name##_rfe_rows_attributes, name##_rfe_rows_place,                   \
-            ::std::make_index_sequence<::std::size(name##_rfe_rows)>());                \
-    static void name##_rfe_row_body([[maybe_unused]] const Row& row)
+// Whether a macro argument is written in parentheses: 1 or 0. A parenthesised argument calls
+// the probe, whose comma moves the 1 into second place.
+#define RFE_IS_PARENTHESISED(argument) RFE_SECOND_OF(RFE_PARENTHESES_PROBE argument, 0, )
+#define RFE_PARENTHESES_PROBE(...) ~, 1
+#define RFE_SECOND_OF(...) RFE_SECOND_OF_EXPANDED(__VA_ARGS__)
+#define RFE_SECOND_OF_EXPANDED(first, second, ...) second
+#define RFE_CONCAT(first, second) RFE_CONCAT_EXPANDED(first, second)
+#define RFE_CONCAT_EXPANDED(first, second) first##second
+#define RFE_UNPARENTHESISED(...) __VA_ARGS__
+// Calls `macro` with `arguments` (in parentheses) after expanding them, so that an argument
+// that expands to several is split.
+#define RFE_CALL(macro, arguments) macro arguments
+
+// A test for each row: the rows are made once, into a static vector, by the expression the
+// marking was given; the body is a function of one row, each row's runner run_row handed its
+// row. The name is `name`, or `(group, name)`.
+#define RFE_MARK_TEST_ROWS(marking, written, name, Row, ...)            \
+    RFE_CONCAT(RFE_MARK_TEST_ROWS_GROUPED_, RFE_IS_PARENTHESISED(name)) \
+    (marking, written, name, Row, __VA_ARGS__)
+#define RFE_MARK_TEST_ROWS_GROUPED_0(marking, written, name, Row, ...) \
+    RFE_MARK_TEST_ROWS_AS(marking, written, 0, name, #name, Row, __VA_ARGS__)
+#define RFE_MARK_TEST_ROWS_GROUPED_1(marking, written, group_and_name, Row, ...) \
+    RFE_CALL(RFE_MARK_TEST_ROWS_IN_GROUP,                                        \
+             (marking, written, RFE_UNPARENTHESISED group_and_name, Row, __VA_ARGS__))
+#define RFE_MARK_TEST_ROWS_IN_GROUP(marking, written, group, name, Row, ...) \
+    RFE_MARK_TEST_ROWS_AS(marking, written, 1, group##_##name, #group "::" #name, Row, __VA_ARGS__)
+#define RFE_MARK_TEST_ROWS_AS(marking, written, skipped, id, name_text, Row, ...)             \
+    RFE_DECLARE_TEST_AFTER(id##_rfe_rows, ::run_front_end::plain_test(), marking, written,    \
+                           skipped);                                                          \
+    static_assert(decltype(::run_front_end::detail::rows_accepted<Row>(__VA_ARGS__))::value,  \
+                  marking                                                                     \
+                  " takes (name, Row, rows) or ((group, name), Row, rows): rows is one "      \
+                  "{braced list} of Row or one expression that yields a range of Row");       \
+    static ::std::vector<Row> id##_rfe_rows;                                                  \
+    static void id##_rfe_row_body(const Row& row);                                            \
+    [[maybe_unused]] static const bool id##_rfe_rows_registered =                             \
+        ::run_front_end::detail::register_rows<Row, &id##_rfe_row_body>(                      \
+            id##_rfe_rows, [] { return ::run_front_end::detail::rows_of<Row>(__VA_ARGS__); }, \
+            name_text, id##_rfe_rows_attributes, id##_rfe_rows_place);                        \
+    static void id##_rfe_row_body([[maybe_unused]] const Row& row)
+
+// A test for each type: the body is a static member template of a class made for the
+// marking, whose type parameter is TestType; each type's runner runs its instance.
+#define RFE_MARK_TEST_TYPES(marking, written, ...)                                              \
+    RFE_PICK_BY_COUNT_OF_EIGHT(                                                                 \
+        __VA_ARGS__, RFE_MARK_TEST_TYPES_MISUSED, RFE_MARK_TEST_TYPES_MISUSED,                  \
+        RFE_MARK_TEST_TYPES_MISUSED, RFE_MARK_TEST_TYPES_MISUSED, RFE_MARK_TEST_TYPES_MISUSED,  \
+        RFE_MARK_TEST_TYPES_IN_GROUP, RFE_MARK_TEST_TYPES_ALONE, RFE_MARK_TEST_TYPES_MISUSED, ) \
+    (marking, written, __VA_ARGS__)
+// Picks the form of a marking by the number of its arguments (up to eight), for the markings
+// whose type list, written without its parentheses, would count as several.
+#define RFE_PICK_BY_COUNT_OF_EIGHT(a1, a2, a3, a4, a5, a6, a7, a8, chosen, ...) chosen
+#define RFE_MARK_TEST_TYPES_MISUSED(marking, written, ...) \
+    RFE_MARKING_MISUSED(marking, "(name, (Type, ...)) or (group, name, (Type, ...))")
+#define RFE_MARK_TEST_TYPES_ALONE(marking, written, name, types) \
+    RFE_MARK_TEST_TYPES_LISTED(marking, written, name, #name, types)
+#define RFE_MARK_TEST_TYPES_IN_GROUP(marking, written, group, name, types) \
+    RFE_MARK_TEST_TYPES_LISTED(marking, written, group##_##name, #group "::" #name, types)
+#define RFE_MARK_TEST_TYPES_LISTED(marking, written, id, name_text, types) \
+    RFE_CONCAT(RFE_MARK_TEST_TYPES_LISTED_, RFE_IS_PARENTHESISED(types))   \
+    (marking, written, id, name_text, types)
+#define RFE_MARK_TEST_TYPES_LISTED_0(marking, written, id, name_text, types)      \
+    RFE_MARKING_MISUSED(marking,                                                  \
+                        "(name, (Type, ...)) or (group, name, (Type, ...)): the " \
+                        "types in parentheses")
+#define RFE_MARK_TEST_TYPES_LISTED_1(marking, written, id, name_text, types) \
+    struct id##_rfe_types {                                                  \
+        template <typename TestType>                                         \
+        static void body();                                                  \
+    };                                                                       \
+    RFE_REGISTER_TYPES(marking, written, id, name_text, types);              \
+    template <typename TestType>                                             \
+    void id##_rfe_types::body()
+
+// Registers the types' tests of the marking whose class `id##_rfe_types` holds the body.
+#define RFE_REGISTER_TYPES(marking, written, id, name_text, types)                        \
+    static_assert(::run_front_end::detail::TypeList<RFE_UNPARENTHESISED types>::size > 0, \
+                  marking " takes at least one type in its list: (Type, ...)");           \
+    RFE_DECLARE_TEST(id##_rfe_types, ::run_front_end::plain_test(), marking, written);    \
+    [[maybe_unused]] static const bool id##_rfe_types_registered =                        \
+        ::run_front_end::detail::register_types<id##_rfe_types>(                          \
+            ::run_front_end::detail::TypeList<RFE_UNPARENTHESISED types>(), name_text,    \
+            id##_rfe_types_attributes, id##_rfe_types_place)
+
+// A fixture test for each type: as TEST_F, with a class template derived from the fixture
+// template for each type, run by run_fixture_test with its set-up and tear-down.
+#define RFE_MARK_TEST_TYPES_F(marking, written, ...)                                         \
+    RFE_PICK_BY_COUNT_OF_EIGHT(__VA_ARGS__, RFE_MARK_TEST_TYPES_F_MISUSED,                   \
+                               RFE_MARK_TEST_TYPES_F_MISUSED, RFE_MARK_TEST_TYPES_F_MISUSED, \
+                               RFE_MARK_TEST_TYPES_F_MISUSED, RFE_MARK_TEST_TYPES_F_MISUSED, \
+                               RFE_MARK_TEST_TYPES_F_CHECKED, RFE_MARK_TEST_TYPES_F_MISUSED, \
+                               RFE_MARK_TEST_TYPES_F_MISUSED, )                              \
+    (marking, written, __VA_ARGS__)
+#define RFE_MARK_TEST_TYPES_F_MISUSED(marking, written, ...) \
+    RFE_MARK_TEST_TYPES_F_LISTED_0(marking, written, , , )
+#define RFE_MARK_TEST_TYPES_F_CHECKED(marking, written, fixture, name, types) \
+    RFE_CONCAT(RFE_MARK_TEST_TYPES_F_LISTED_, RFE_IS_PARENTHESISED(types))    \
+    (marking, written, fixture, name, types)
+#define RFE_MARK_TEST_TYPES_F_LISTED_0(marking, written, fixture, name, types) \
+    RFE_MARKING_MISUSED(marking,                                               \
+                        "(FixtureTemplate, name, (Type, ...)): the types in "  \
+                        "parentheses")
+#define RFE_MARK_TEST_TYPES_F_LISTED_1(marking, written, fixture, name, types)          \
+    template <typename TestType>                                                        \
+    struct fixture##_##name##_rfe_fixture final : fixture<TestType> {                   \
+        void rfe_test_body();                                                           \
+        static void rfe_run() {                                                         \
+            ::run_front_end::detail::run_fixture_test<fixture##_##name##_rfe_fixture>(  \
+                [](auto& self) { RFE_FIXTURE_CALL(self, SetUp, set_up); },              \
+                [](auto& self) { RFE_FIXTURE_CALL(self, TearDown, tear_down); });       \
+        }                                                                               \
+    };                                                                                  \
+    struct fixture##_##name##_rfe_types {                                               \
+        template <typename TestType>                                                    \
+        static void body() {                                                            \
+            fixture##_##name##_rfe_fixture<TestType>::rfe_run();                        \
+        }                                                                               \
+    };                                                                                  \
+    RFE_REGISTER_TYPES(marking, written, fixture##_##name, #fixture "::" #name, types); \
+    template <typename TestType>                                                        \
+    void fixture##_##name##_rfe_fixture<TestType>::rfe_test_body()
 
 #define RFE_TEST(...) RFE_MARK_TEST("RFE_TEST", #__VA_ARGS__, __VA_ARGS__)
 #define RFE_TEST_SHOULD_FAIL(...) \
@@ -355,6 +543,8 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
 #define RFE_TEST_F(fixture, name) RFE_MARK_TEST_F("RFE_TEST_F", #fixture ", " #name, fixture, name)
 #define RFE_TEST_ROWS(name, Row, ...) \
     RFE_MARK_TEST_ROWS("RFE_TEST_ROWS", #name ", " #Row ", " #__VA_ARGS__, name, Row, __VA_ARGS__)
+#define RFE_TEST_TYPES(...) RFE_MARK_TEST_TYPES("RFE_TEST_TYPES", #__VA_ARGS__, __VA_ARGS__)
+#define RFE_TEST_TYPES_F(...) RFE_MARK_TEST_TYPES_F("RFE_TEST_TYPES_F", #__VA_ARGS__, __VA_ARGS__)
 
 // The calling file's path as reports write it (the system's separators), for a table that
 // gives places by hand: REGISTERED_TEST(name, kind, RFE_SOURCE_PATH, line, column).
@@ -391,6 +581,8 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
 #define TEST_F(fixture, name) RFE_MARK_TEST_F("TEST_F", #fixture ", " #name, fixture, name)
 #define TEST_ROWS(name, Row, ...) \
     RFE_MARK_TEST_ROWS("TEST_ROWS", #name ", " #Row ", " #__VA_ARGS__, name, Row, __VA_ARGS__)
+#define TEST_TYPES(...) RFE_MARK_TEST_TYPES("TEST_TYPES", #__VA_ARGS__, __VA_ARGS__)
+#define TEST_TYPES_F(...) RFE_MARK_TEST_TYPES_F("TEST_TYPES_F", #__VA_ARGS__, __VA_ARGS__)
 #define REGISTERED_TEST(name, kind, source_path, line, column) \
     RFE_REGISTERED_TEST(name, kind, source_path, line, column)
 #define DECLARED_TEST(...) RFE_DECLARED_TEST(__VA_ARGS__)

@@ -37,6 +37,15 @@ TEST(JunitNames, ByTestKind) {
         {"x:::y", TestKind::Unit, {"x", ":y"}},
         {"x:::::y", TestKind::Unit, {"x::", ":y"}},
         {"trailing::", TestKind::Unit, {"trailing", ""}},
+        // A typed test's types stay with its name, whatever "::" they hold.
+        {"group::name<std::string>", TestKind::Unit, {"group", "name<std::string>"}},
+        {"name<std::map<int, std::string>>",
+         TestKind::Unit,
+         {std::string(kTopLevelUnitClass), "name<std::map<int, std::string>>"}},
+        {"Shelf::grows<std::vector<int>>", TestKind::Unit, {"Shelf", "grows<std::vector<int>>"}},
+        // Only a closed list at the end is one: elsewhere "<" and ">" are plain characters.
+        {"rows::a<b::c", TestKind::Unit, {"rows::a<b", "c"}},
+        {"rows::a::b>", TestKind::Unit, {"rows::a", "b>"}},
         {"src/lib.md - refresh (line 3)", TestKind::Doc, {"src/lib.md", "refresh (line 3)"}},
         {"  spaced   -   out\t", TestKind::Doc, {"spaced", "out"}},
         {" - ", TestKind::Doc, {"", ""}},

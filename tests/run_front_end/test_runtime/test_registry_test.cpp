@@ -1,11 +1,10 @@
 // The rules of the registry of marked tests: the order a registered run takes, a name given
-// twice, a marked test that a table leaves out; and the names of a row test's rows.
+// twice, a marked test that a table leaves out.
 #define RFE_NO_SHORT_MACROS
 #include "test_registry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -137,22 +136,6 @@ TEST(TestRegistry, UnlistedTestErrorNamesTheFirstMarkedTestTheTableLeavesOut) {
     for (const auto& c : cases) {
         EXPECT_EQ(unlisted_test_error(descriptors(c.registered), descriptors(c.table)), c.expected)
             << c.what;
-    }
-}
-
-TEST(RowNames, TheIndexIsZeroPaddedToTheWidthOfTheLastIndex) {
-    const struct {
-        std::size_t index;
-        std::size_t last;
-        std::string_view expected;
-    } cases[] = {
-        {0, 0, "rows::0"},      {9, 9, "rows::9"},          {0, 10, "rows::00"},
-        {7, 11, "rows::07"},    {11, 11, "rows::11"},       {5, 100, "rows::005"},
-        {42, 999, "rows::042"}, {1000, 1000, "rows::1000"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(detail::row_name("rows", c.index, c.last), c.expected)
-            << c.index << " of 0.." << c.last;
     }
 }
 
