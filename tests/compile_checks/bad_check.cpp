@@ -49,6 +49,14 @@ struct TwoSetUps {
 TEST_F(TwoSetUps, one_is_left_out) {}
 #endif
 
+#if defined(FIXTURE_SUITE_STEPS)
+class WithSuiteSteps {
+  protected:
+    static void SetUpTestSuite() {}
+};
+TEST_F(WithSuiteSteps, never_set_up) {}
+#endif
+
 #if defined(ROWS_NOT_A_RANGE)
 TEST_ROWS(one_value, int, 5) {}
 #endif

@@ -390,7 +390,7 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
         void rfe_test_body();                                                          \
         static void rfe_run() {                                                        \
             ::run_front_end::detail::run_fixture_test<fixture##_##name##_rfe_fixture>( \
-                [](auto& self) { RFE_FIXTURE_CALL(self, SetUp, set_up); },             \
+                [](auto& self) { RFE_FIXTURE_SET_UP(self); },                          \
                 [](auto& self) { RFE_FIXTURE_CALL(self, TearDown, tear_down); });      \
         }                                                                              \
     };                                                                                 \
@@ -412,6 +412,15 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
     } else if constexpr (requires { self.lower(); }) {                                   \
         self.lower();                                                                    \
     }
+
+// A fixture's set-up. A fixture that keeps GoogleTest's steps for a whole suite does not
+// compile: nothing would call them.
+#define RFE_FIXTURE_SET_UP(self)                                                         \
+    static_assert(                                                                       \
+        !requires { self.SetUpTestSuite(); } && !requires { self.TearDownTestSuite(); }, \
+        "TEST_F does not call SetUpTestSuite() or TearDownTestSuite(): move them "       \
+        "into SUITE_SET_UP and SUITE_TEAR_DOWN");                                        \
+    RFE_FIXTURE_CALL(self, SetUp, set_up)
 
 // Whether a macro argument is written in parentheses: 1 or 0. A parenthesised argument calls
 // the probe, whose comma moves the 1 into second place.
@@ -521,7 +530,7 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
         void rfe_test_body();                                                           \
         static void rfe_run() {                                                         \
             ::run_front_end::detail::run_fixture_test<fixture##_##name##_rfe_fixture>(  \
-                [](auto& self) { RFE_FIXTURE_CALL(self, SetUp, set_up); },              \
+                [](auto& self) { RFE_FIXTURE_SET_UP(self); },                           \
                 [](auto& self) { RFE_FIXTURE_CALL(self, TearDown, tear_down); });       \
         }                                                                               \
     };                                                                                  \
