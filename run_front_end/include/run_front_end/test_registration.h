@@ -382,22 +382,17 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
     (marking, written, __VA_ARGS__)
 
 // A fixture test: the body is a member of a class derived from the fixture, so it reaches
-// the fixture's members; run_fixture_test makes the object, calls its set-up, the body and its
-// tear-down, and destroys it. The set-up and tear-down are reached through generic lambdas
-// written in the derived class, so protected members are found too.
-#define RFE_MARK_TEST_F(marking, written, fixture, name)                               \
-    struct fixture##_##name##_rfe_fixture final : fixture {                            \
-        void rfe_test_body();                                                          \
-        static void rfe_run() {                                                        \
-            ::run_front_end::detail::run_fixture_test<fixture##_##name##_rfe_fixture>( \
-                [](auto& self) { RFE_FIXTURE_SET_UP(self); },                          \
-                [](auto& self) { RFE_FIXTURE_CALL(self, TearDown, tear_down); });      \
-        }                                                                              \
-    };                                                                                 \
-    RFE_REGISTER_MARKED(fixture##_##name##_rfe_test, #fixture "::" #name,              \
-                        ::run_front_end::plain_test(), marking, written, ()) {         \
-        fixture##_##name##_rfe_fixture::rfe_run();                                     \
-    }                                                                                  \
+// the fixture's members; its rfe_run (RFE_FIXTURE_RUN) makes the object, calls its set-up, the
+// body and its tear-down, and destroys it.
+#define RFE_MARK_TEST_F(marking, written, fixture, name)                       \
+    struct fixture##_##name##_rfe_fixture final : fixture {                    \
+        void rfe_test_body();                                                  \
+        RFE_FIXTURE_RUN(fixture##_##name##_rfe_fixture)                        \
+    };                                                                         \
+    RFE_REGISTER_MARKED(fixture##_##name##_rfe_test, #fixture "::" #name,      \
+                        ::run_front_end::plain_test(), marking, written, ()) { \
+        fixture##_##name##_rfe_fixture::rfe_run();                             \
+    }                                                                          \
     void fixture##_##name##_rfe_fixture::rfe_test_body()
 
 // Calls a fixture's member by the name GoogleTest users write or by this project's, whichever
@@ -411,6 +406,16 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
         self.upper();                                                                    \
     } else if constexpr (requires { self.lower(); }) {                                   \
         self.lower();                                                                    \
+    }
+
+// The member of a fixture test's class that runs it: makes the object (`derived`), calls the
+// set-up, the body and the tear-down. Generic lambdas written in the derived class reach the
+// fixture's protected steps too.
+#define RFE_FIXTURE_RUN(derived)                                              \
+    static void rfe_run() {                                                   \
+        ::run_front_end::detail::run_fixture_test<derived>(                   \
+            [](auto& self) { RFE_FIXTURE_SET_UP(self); },                     \
+            [](auto& self) { RFE_FIXTURE_CALL(self, TearDown, tear_down); }); \
     }
 
 // A fixture's set-up. A fixture that keeps GoogleTest's steps for a whole suite does not
@@ -528,11 +533,7 @@ void run_fixture_test(SetUp set_up, TearDown tear_down) {
     template <typename TestType>                                                        \
     struct fixture##_##name##_rfe_fixture final : fixture<TestType> {                   \
         void rfe_test_body();                                                           \
-        static void rfe_run() {                                                         \
-            ::run_front_end::detail::run_fixture_test<fixture##_##name##_rfe_fixture>(  \
-                [](auto& self) { RFE_FIXTURE_SET_UP(self); },                           \
-                [](auto& self) { RFE_FIXTURE_CALL(self, TearDown, tear_down); });       \
-        }                                                                               \
+        RFE_FIXTURE_RUN(fixture##_##name##_rfe_fixture)                                 \
     };                                                                                  \
     struct fixture##_##name##_rfe_types {                                               \
         template <typename TestType>                                                    \
