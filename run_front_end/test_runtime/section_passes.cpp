@@ -46,14 +46,17 @@ struct SectionPasses::Node {
     bool finished() const { return seen_whole && all_children_done(); }
 };
 
-SectionPasses::SectionPasses() : root_(std::make_unique<Node>()) {
-    open_.push_back(root_.get());
-}
+SectionPasses::SectionPasses() = default;
 
 SectionPasses::~SectionPasses() = default;
 
 bool SectionPasses::enter(std::string_view text, std::string_view file, std::uint32_t line,
                           std::uint32_t column) {
+    // The tree is made with the test's first section: most tests have none.
+    if (!root_) {
+        root_ = std::make_unique<Node>();
+        open_.push_back(root_.get());
+    }
     Node& parent = *open_.back();
     SectionPlace section{std::string(text), file, line, column};
     // A section in a loop is another one on each iteration.
@@ -107,6 +110,8 @@ void SectionPasses::leave(bool by_exception) {
 }
 
 bool SectionPasses::next_pass(bool ended_by_exception) {
+    if (!root_)
+        return false;  // no section: the one pass is the test
     open_.assign(1, root_.get());
     if (!ended_by_exception)
         root_->seen_whole = true;

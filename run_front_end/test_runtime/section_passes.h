@@ -37,8 +37,8 @@ class SectionPasses {
 
   private:
     struct Node;
-    std::unique_ptr<Node> root_;
-    std::vector<Node*> open_;  // the sections the pass is in, the root first
+    std::unique_ptr<Node> root_;  // made when the first section is met
+    std::vector<Node*> open_;     // the sections the pass is in, the root first
     bool leaf_finished_ = false;
     bool progressed_ = false;  // a section was finished, or given up, in this pass
     std::string unwound_path_;
