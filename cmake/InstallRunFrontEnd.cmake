@@ -7,6 +7,9 @@
 #   lib/pkgconfig/run_front_end.pc                 pkg-config --cflags --libs run_front_end
 #   lib/pkgconfig/run_front_end_main.pc            ... run_front_end_main: with a main that
 #                                                  runs every registered test
+#   include/run_front_end/drop_ins/<drop-in>/      a drop-in's headers (googletest: gtest/,
+#                                                  catch2: catch2/ and catch.hpp)
+#   lib/pkgconfig/run_front_end_<drop-in>[_main].pc  ... for a suite kept in its style
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,7 +17,17 @@ set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/run_front_end)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/run_front_end/include/run_front_end
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
-install(TARGETS ${run_front_end_folder_libraries} rfe_public_headers
+# The drop-ins: their headers in a folder of their own each, so that a suite's include path
+# holds gtest/ or catch2/ only when it links that drop-in.
+set(drop_ins googletest catch2)
+set(drop_in_targets "")
+foreach(drop_in IN LISTS drop_ins)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/run_front_end/drop_ins/${drop_in}/include/
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/run_front_end/drop_ins/${drop_in})
+    list(APPEND drop_in_targets run_front_end_${drop_in} run_front_end_${drop_in}_main)
+endforeach()
+
+install(TARGETS ${run_front_end_folder_libraries} rfe_public_headers ${drop_in_targets}
         EXPORT run_front_end_targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -62,3 +75,23 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/package/run_front_end_main.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/package/run_front_end.pc
               ${PROJECT_BINARY_DIR}/package/run_front_end_main.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# A drop-in's pair: the library a suite kept in that harness's style links, and the one that
+# adds its main.
+foreach(drop_in IN LISTS drop_ins)
+    set(pc_drop_in ${drop_in})
+    foreach(with_main IN ITEMS "" "_main")
+        set(pc_name run_front_end_${drop_in}${with_main})
+        if(with_main)
+            set(pc_requires run_front_end_${drop_in})
+            set(pc_description "A main for suites kept in ${drop_in}'s style on the run front end")
+        else()
+            set(pc_requires run_front_end)
+            set(pc_description "Suites kept in ${drop_in}'s style, run on the run front end")
+        endif()
+        configure_file(${PROJECT_SOURCE_DIR}/cmake/package/drop_in.pc.in
+                       ${PROJECT_BINARY_DIR}/package/${pc_name}.pc @ONLY)
+        install(FILES ${PROJECT_BINARY_DIR}/package/${pc_name}.pc
+                DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    endforeach()
+endforeach()

@@ -18,12 +18,17 @@ Ways, run in this order (each named one runs; default: all):
   release       the consumer with find_package from WORK/prefix in a Release build
 
 The consumer's suite is three files of tests (plain tests, a group, a fixture and a test for
-each row of a table) and no main: it links run_front_end::main. For each CMake way:
+each row of a table) and no main: it links run_front_end::main. Beside it, the same cart's
+tests kept in GoogleTest's and in Catch2's style link the drop-ins (CTest label drop_in).
+For each CMake way:
 `ctest -N` holds exactly the suite's tests, every row one test; `--list` shows them in
 ascending byte order of their names; `ctest` passes with the ignored test skipped; a test
 that prints an ignored test's result line on a std::thread and then fails is failed in CTest,
 with that line captured in its own failure output; the suite's JUnit report is read back by
-tools/junit_read_back.py, with each test under its group's class.
+tools/junit_read_back.py, with each test under its group's class. Each drop-in suite: its
+CTest tests are its listing, they pass with the disabled or hidden test skipped, and its JUnit
+report reads back with no failure. The pkg_config way builds the GoogleTest-style suite with
+the flags of run_front_end_googletest_main as well.
 
 Usage: python3 tools/consumer_check.py [--work DIR] [WAY...]
 Exit status 0 when every way holds, 1 otherwise.
@@ -44,6 +49,13 @@ CONSUMER = os.path.join(ROOT, "examples", "consumer")
 WAYS = ["front_end", "install_command", "subdirectory", "fetch", "package", "pkg_config",
         "static", "windows", "release"]
 SUITE_SOURCES = ["basics_tests.cpp", "filled_cart_tests.cpp", "totals_tests.cpp"]
+# The suites kept in other harnesses' styles: folder/program, and the test their run leaves
+# ignored.
+DROP_IN_SUITES = {
+    "googletest_style/cart_googletest_style":
+        "FilledCartTest::DISABLED_ChecksOutWithAPaymentService",
+    "catch2_style/cart_catch2_style": "checks out with a payment service",
+}
 
 # The suite's tests by JUnit class: a grouped test's class is its group (a fixture test's its
 # fixture, a row's its test's name), a test of no group is in the class "unit".
@@ -98,22 +110,66 @@ def configure_and_build(source: str, build: str, options: list[str],
 
 def check_listing(suite: list[str]) -> None:
     """The suite's own listing: every test, in ascending byte order of the names."""
-    listing = run([*suite, "--list", "--format", "terse"]).stdout.replace("\r\n", "\n")
-    names = re.findall(r"^(.*): (?:test|bench)$", listing, re.M)
+    names = listed_names(suite)
     expected = sorted(SUITE_TESTS, key=lambda name: name.encode())
     if names != expected:
         raise CheckFailed(f"--list shows {names}, expected {expected}")
 
 
+def listed_names(suite: list[str]) -> list[str]:
+    listing = run([*suite, "--list", "--format", "terse"]).stdout.replace("\r\n", "\n")
+    return re.findall(r"^(.*): (?:test|bench)$", listing, re.M)
+
+
+def read_back_junit(suite: list[str]) -> dict:
+    report = run([*suite, "--test-threads", "1", "-Zunstable-options", "--format", "junit"],
+                 env_extra={"TESTRUN_UNSTABLE": "1"})
+    read_back = subprocess.run([SYSTEM_PYTHON, os.path.join(ROOT, "tools", "junit_read_back.py")],
+                               input=report.stdout.encode(), capture_output=True)
+    if read_back.returncode != 0:
+        raise CheckFailed("the JUnit reader rejected the report: " + read_back.stderr.decode())
+    return json.loads(read_back.stdout)
+
+
+def check_drop_in_suites(build: str, suite_of) -> None:
+    """The suites kept in GoogleTest's and Catch2's style: CTest shows and passes each test of
+    their listings, the ignored one skipped; their JUnit reports hold no failure."""
+    expected: list[str] = []
+    for program, ignored in DROP_IN_SUITES.items():
+        suite = suite_of(program)
+        names = listed_names(suite)
+        if ignored not in names or len(names) < 4:
+            raise CheckFailed(f"{program} --list shows {names}")
+        expected += names
+        counts = read_back_junit(suite)
+        if counts["failures"] != 0 or counts["failed_cases"] != 0 or \
+                counts["tests"] != len(names):
+            raise CheckFailed(f"{program}'s JUnit report reads back as {counts}")
+    listed = run(["ctest", "--test-dir", build, "-N", "-L", "drop_in"]).stdout
+    names = re.findall(r"Test +#\d+: (.*)$", listed, re.M)
+    if sorted(names) != sorted(expected):
+        raise CheckFailed(f"ctest -N -L drop_in lists {sorted(names)}, expected {sorted(expected)}")
+    passed = run(["ctest", "--test-dir", build, "--output-on-failure", "-L", "drop_in"],
+                 check=False)
+    if passed.returncode != 0 or f"0 tests failed out of {len(expected)}" not in passed.stdout:
+        raise CheckFailed("the drop-in suites did not pass in CTest:\n" + passed.stdout[-4000:])
+    for ignored in DROP_IN_SUITES.values():
+        if not re.search(re.escape(ignored) + r" \.+\**Skipped", passed.stdout):
+            raise CheckFailed(f"{ignored} is not skipped:\n" + passed.stdout[-4000:])
+    print(f"  drop-in suites: {len(expected)} tests in CTest, passed, the ignored ones skipped; "
+          "JUnit reports without failures")
+
+
 def check_ctest(build: str, suite: list[str]) -> None:
     """What CTest shows of the consumer's suite, and its JUnit report read back."""
     check_listing(suite)
-    listed = run(["ctest", "--test-dir", build, "-N"]).stdout
+    listed = run(["ctest", "--test-dir", build, "-N", "-LE", "drop_in"]).stdout
     names = re.findall(r"Test +#\d+: (.*)$", listed, re.M)
     if sorted(names) != sorted(SUITE_TESTS):
         raise CheckFailed(f"ctest -N lists {sorted(names)}, expected {sorted(SUITE_TESTS)}")
 
-    passed = run(["ctest", "--test-dir", build, "--output-on-failure"], check=False)
+    passed = run(["ctest", "--test-dir", build, "--output-on-failure", "-LE", "drop_in"],
+                 check=False)
     if passed.returncode != 0 or f"0 tests failed out of {len(SUITE_TESTS)}" not in passed.stdout:
         raise CheckFailed("the suite did not pass in CTest:\n" + passed.stdout[-4000:])
     if not re.search(re.escape(IGNORED_TEST) + r" \.+\**Skipped", passed.stdout):
@@ -129,13 +185,7 @@ def check_ctest(build: str, suite: list[str]) -> None:
         raise CheckFailed("the helper thread's line is not in its test's output:\n"
                           + failing.stdout[-4000:])
 
-    report = run([*suite, "--test-threads", "1", "-Zunstable-options", "--format", "junit"],
-                 env_extra={"TESTRUN_UNSTABLE": "1"})
-    read_back = subprocess.run([SYSTEM_PYTHON, os.path.join(ROOT, "tools", "junit_read_back.py")],
-                               input=report.stdout.encode(), capture_output=True)
-    if read_back.returncode != 0:
-        raise CheckFailed("the JUnit reader rejected the report: " + read_back.stderr.decode())
-    counts = json.loads(read_back.stdout)
+    counts = read_back_junit(suite)
     classes = counts.pop("classes")
     if (counts["tests"] != len(SUITE_TESTS) or counts["failures"] != 0
             or counts["failed_cases"] != 0):
@@ -157,7 +207,7 @@ def way_front_end(work: str) -> None:
     run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
          f"-DDRT_GOOGLETEST_SOURCE={os.path.join(work, 'no-googletest-here')}"])
     run(["cmake", "--build", build, "--target", "dashboard_refresh_tests", "run_front_end",
-         "run_front_end_main"])
+         "run_front_end_main", "run_front_end_googletest_main", "run_front_end_catch2_main"])
     product = run([os.path.join(build, "bin", "dashboard_refresh_tests"), "--color", "never"])
     if "test result: ok. 3 passed" not in product.stdout:
         raise CheckFailed("the product did not pass:\n" + product.stdout)
@@ -169,7 +219,12 @@ def way_front_end(work: str) -> None:
                      "lib/cmake/run_front_end/run_front_endConfigVersion.cmake",
                      "lib/cmake/run_front_end/DiscoverSuiteTests.cmake",
                      "lib/pkgconfig/run_front_end.pc", "lib/pkgconfig/run_front_end_main.pc",
-                     "lib/librun_front_end.a", "lib/librun_front_end_main.a"]:
+                     "lib/librun_front_end.a", "lib/librun_front_end_main.a",
+                     "include/run_front_end/drop_ins/googletest/gtest/gtest.h",
+                     "include/run_front_end/drop_ins/catch2/catch2/catch_test_macros.hpp",
+                     "lib/pkgconfig/run_front_end_googletest_main.pc",
+                     "lib/pkgconfig/run_front_end_catch2_main.pc",
+                     "lib/librun_front_end_googletest_main.a", "lib/librun_front_end_catch2.a"]:
         if not os.path.isfile(os.path.join(prefix, expected)):
             raise CheckFailed(f"the install lacks {expected}")
     print("  configured without GoogleTest, product passed, installed into " + prefix)
@@ -190,6 +245,7 @@ def way_subdirectory(work: str) -> None:
     configure_and_build(CONSUMER, build, ["-DRUN_FRONT_END_FROM=subdirectory",
                                           f"-DRUN_FRONT_END_SOURCE={ROOT}"])
     check_ctest(build, [os.path.join(build, "cart_tests")])
+    check_drop_in_suites(build, lambda program: [os.path.join(build, program)])
 
 
 def way_fetch(work: str) -> None:
@@ -199,6 +255,7 @@ def way_fetch(work: str) -> None:
                                           f"-DRUN_FRONT_END_GIT_REPOSITORY={ROOT}",
                                           f"-DRUN_FRONT_END_GIT_TAG={commit}"])
     check_ctest(build, [os.path.join(build, "cart_tests")])
+    check_drop_in_suites(build, lambda program: [os.path.join(build, program)])
 
 
 def way_package(work: str) -> None:
@@ -206,6 +263,7 @@ def way_package(work: str) -> None:
     configure_and_build(CONSUMER, build, ["-DRUN_FRONT_END_FROM=package",
                                           f"-DCMAKE_PREFIX_PATH={os.path.join(work, 'prefix')}"])
     check_ctest(build, [os.path.join(build, "cart_tests")])
+    check_drop_in_suites(build, lambda program: [os.path.join(build, program)])
 
 
 def way_pkg_config(work: str) -> None:
@@ -223,6 +281,17 @@ def way_pkg_config(work: str) -> None:
     if summary not in result.stdout:
         raise CheckFailed("the suite linked by g++ did not pass:\n" + result.stdout)
     print("  linked by g++ with pkg-config's flags and passed")
+    flags = run(["pkg-config", "--cflags", "--libs", "run_front_end_googletest_main"],
+                env_extra=env).stdout.split()
+    kept = os.path.join(work, "pkg_config", "cart_googletest_style")
+    run(["g++", "-std=c++20", os.path.join(CONSUMER, "googletest_style", "cart_test.cc"), "-o",
+         kept, *flags])
+    result = run([kept, "--color", "never"])
+    if "test result: ok." not in result.stdout or " 0 failed; 1 ignored" not in result.stdout:
+        raise CheckFailed("the GoogleTest-style suite linked by g++ did not pass:\n"
+                          + result.stdout)
+    print("  the GoogleTest-style suite linked by g++ with run_front_end_googletest_main's "
+          "flags and passed")
 
 
 def way_windows(work: str) -> None:
@@ -243,6 +312,7 @@ def way_windows(work: str) -> None:
         raise CheckFailed(f"the suite loads the C++ runtime as DLLs: {runtime}")
     print("  imports only " + ", ".join(dlls))
     check_ctest(build, ["wine", suite])
+    check_drop_in_suites(build, lambda program: ["wine", os.path.join(build, program + ".exe")])
 
 
 def way_static(work: str) -> None:
@@ -271,7 +341,8 @@ def way_static(work: str) -> None:
 def way_release(work: str) -> None:
     build = os.path.join(work, "release")
     configure_and_build(CONSUMER, build, ["-DRUN_FRONT_END_FROM=package",
-                                          f"-DCMAKE_PREFIX_PATH={os.path.join(work, 'prefix')}"],
+                                          f"-DCMAKE_PREFIX_PATH={os.path.join(work, 'prefix')}",
+                                          "-DCART_DROP_IN_SUITES=OFF"],
                         build_type="Release")
     check_ctest(build, [os.path.join(build, "cart_tests")])
 
