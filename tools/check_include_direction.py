@@ -32,6 +32,9 @@ RANKS = {
     "reports": 5,
     "run": 6,
     "entry": 7,
+    # Other harnesses' authoring sides: above the entry, they see the public headers and
+    # their own include folder (drop_ins/<name>/include/) only.
+    "drop_ins": 8,
 }
 PUBLIC = "include"
 PUBLIC_DEFAULT_OWNER = "test_runtime"
@@ -94,6 +97,12 @@ def main() -> int:
                 continue
             if folder == PUBLIC:
                 problems.append(f"{place}: a public header includes only public headers")
+                continue
+            if folder == "drop_ins":
+                drop_in = root / "drop_ins" / path.relative_to(root).parts[1]
+                if not (drop_in / "include" / target).is_file():
+                    problems.append(f"{place}: a drop-in includes public headers and its own "
+                                    "include folder only")
                 continue
             name = pathlib.PurePosixPath(target).name
             if (path.parent / target).is_file() and name not in private_headers:
