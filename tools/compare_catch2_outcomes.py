@@ -4,7 +4,9 @@ compares each test's outcome: passed, failed, or ignored (a hidden or skipped te
 Catch2 does not run by default).
 
 Names map one to one: the drop-in names a test by its text, as Catch2 does. The drop-in's side
-is read from its JUnit document, Catch2's from its XML report (-r xml). Only the tests the
+is read from its listing and its JUnit document (a test the document leaves out was ignored),
+Catch2's from its XML report (-r xml) and its listing of hidden tests. A [!mayfail] test is
+ignored on the drop-in, whatever it does on Catch2. Only the tests the
 peer build has are compared: the peer build holds the files that use what Catch2 2 has.
 """
 
@@ -17,10 +19,14 @@ import xml.etree.ElementTree as ElementTree
 
 def ours(command):
     env = dict(os.environ, TESTRUN_UNSTABLE="1")
+    # Every test, from the listing ("name: test"): one the document leaves out is ignored.
+    listed = subprocess.run(command + ["--list"], capture_output=True, text=True, env=env,
+                            check=False)
+    outcomes = {line.rsplit(": ", 1)[0]: "ignored"
+                for line in listed.stdout.splitlines() if line.endswith(": test")}
     run = subprocess.run(command + ["-Zunstable-options", "--format", "junit",
                                     "--test-threads", "1"],
                          capture_output=True, env=env, check=False)
-    outcomes = {}
     for case in ElementTree.fromstring(run.stdout).iter("testcase"):
         if case.find("failure") is not None or case.find("error") is not None:
             outcome = "failed"
@@ -28,7 +34,10 @@ def ours(command):
             outcome = "ignored"
         else:
             outcome = "passed"
-        outcomes[case.get("name")] = outcome
+        # The document splits a name at its last "::" into a class and a name.
+        group = case.get("classname")
+        name = case.get("name") if group == "unit" else f"{group}::{case.get('name')}"
+        outcomes[name] = outcome
     return outcomes
 
 
@@ -38,7 +47,11 @@ def peer(command):
     for case in ElementTree.fromstring(run.stdout).iter("TestCase"):
         result = case.find("OverallResult")
         passed = result is not None and result.get("success") == "true"
-        outcomes[case.get("name")] = "passed" if passed else "failed"
+        # The drop-in has no outcome for a failure that does not count: it ignores the test.
+        if "[!mayfail]" in (case.get("tags") or ""):
+            outcomes[case.get("name")] = "ignored"
+        else:
+            outcomes[case.get("name")] = "passed" if passed else "failed"
     listed = subprocess.run(command + ["--list-test-names-only", "[.]"],
                             capture_output=True, text=True, check=False)
     for name in listed.stdout.splitlines():

@@ -162,6 +162,10 @@ bool register_test_case(NameAndTags name_and_tags, ::run_front_end::TestRunner r
 }
 
 std::vector<std::string> written_types(std::string_view written) {
+    while (!written.empty() && written.front() == ' ')
+        written.remove_prefix(1);
+    if (written.size() >= 2 && written.front() == '(' && written.back() == ')')
+        written = written.substr(1, written.size() - 2);
     std::vector<std::string> types;
     std::string current;
     int depth = 0;

@@ -7,9 +7,11 @@
 // its failures show and count). Other tags are accepted and have no effect.
 // Sections map onto the run front end's: each leaf is a pass of the test's body.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catch2/drop_in/prelude.hpp"
 
@@ -44,7 +46,8 @@ bool register_at(NameAndTags name_and_tags, ::run_front_end::TestRunner runner,
     return register_test_case(name_and_tags, runner, place.path(), place.line, place.column);
 }
 
-// The types of a template test as written, each as its test's name ends.
+// The types of a template test as written, each as its test's name ends; a list in
+// parentheses is taken without them.
 std::vector<std::string> written_types(std::string_view written);
 
 template <typename Holder, typename... Types, std::size_t N>
@@ -79,6 +82,40 @@ struct ListedTypes<List<Types...>> {
         return true;
     }
 };
+
+// The templates of a TEMPLATE_PRODUCT_TEST_CASE.
+template <template <typename...> class... Templates>
+struct TemplateList {};
+
+// Registers "{base}<{type}>" for each type, the test of `Template<Type>`.
+template <typename Holder, template <typename...> class Template, typename... Types, std::size_t N>
+void register_instances(::run_front_end::detail::TypeList<Types...>, const std::string& base,
+                        const std::vector<std::string>& type_names, std::string_view tags,
+                        const ::run_front_end::MarkedPlace<N>& place) {
+    std::size_t index = 0;
+    (register_test_case(
+         base + "<" + type_names[index++] + ">", tags,
+         ::run_front_end::TestRunner{&run_test_case<&Holder::template body<Template<Types>>>},
+         place.path(), place.line, place.column),
+     ...);
+}
+
+// One test for each template and type: "{name} - {template}<{type}>".
+template <typename Holder, template <typename...> class... Templates, typename... Types,
+          std::size_t N>
+bool register_product(TemplateList<Templates...>, ::run_front_end::detail::TypeList<Types...> types,
+                      NameAndTags name_and_tags, std::string_view written_templates,
+                      std::string_view written_type_list,
+                      const ::run_front_end::MarkedPlace<N>& place) {
+    const std::vector<std::string> template_names = written_types(written_templates);
+    const std::vector<std::string> type_names = written_types(written_type_list);
+    std::size_t index = 0;
+    (register_instances<Holder, Templates>(
+         types, std::string(name_and_tags.name) + " - " + template_names[index++], type_names,
+         name_and_tags.tags, place),
+     ...);
+    return true;
+}
 
 // The text of a section: its name (a description after it is not shown).
 inline std::string_view section_text(std::string_view name, std::string_view = {}) {
@@ -165,6 +202,20 @@ inline std::string_view section_text(std::string_view name, std::string_view = {
     template <typename TestType>                                                   \
     void id##_types::body()
 
+#define RFE_CATCH2_TEMPLATE_PRODUCT_TEST_CASE(id, marking, written, name, tags, templates, types) \
+    struct id##_types {                                                                           \
+        template <typename TestType>                                                              \
+        static void body();                                                                       \
+    };                                                                                            \
+    RFE_CATCH2_PLACE_OF(id, marking, written);                                                    \
+    [[maybe_unused]] static const bool id##_registered =                                          \
+        ::Catch::Detail::register_product<id##_types>(                                            \
+            ::Catch::Detail::TemplateList<RFE_UNPARENTHESISED templates>(),                       \
+            ::run_front_end::detail::TypeList<RFE_UNPARENTHESISED types>(),                       \
+            ::Catch::Detail::NameAndTags{name, tags}, #templates, #types, id##_place);            \
+    template <typename TestType>                                                                  \
+    void id##_types::body()
+
 #define TEST_CASE(...)                                                                  \
     RFE_CATCH2_CALL(RFE_CATCH2_TEST_CASE, RFE_CATCH2_ID(rfe_catch2_test_), "TEST_CASE", \
                     #__VA_ARGS__, __VA_ARGS__)
@@ -189,12 +240,10 @@ inline std::string_view section_text(std::string_view name, std::string_view = {
 #define TEMPLATE_LIST_TEST_CASE(name, tags, List)                                        \
     RFE_CATCH2_CALL(RFE_CATCH2_TEMPLATE_LIST_TEST_CASE, RFE_CATCH2_ID(rfe_catch2_test_), \
                     "TEMPLATE_LIST_TEST_CASE", #name ", " #tags ", " #List, name, tags, List)
-#define TEMPLATE_PRODUCT_TEST_CASE(...)                                              \
-    static_assert(::Catch::Detail::kLeftOut<void>,                                   \
-                  "TEMPLATE_PRODUCT_TEST_CASE is left out: list the instances in a " \
-                  "TEMPLATE_TEST_CASE (std::vector<int>, std::list<int>, ...)");     \
-    template <typename TestType>                                                     \
-    [[maybe_unused]] static void RFE_CATCH2_ID(rfe_catch2_left_out_)()
+#define TEMPLATE_PRODUCT_TEST_CASE(name, tags, templates, types)                                \
+    RFE_CATCH2_CALL(RFE_CATCH2_TEMPLATE_PRODUCT_TEST_CASE, RFE_CATCH2_ID(rfe_catch2_test_),     \
+                    "TEMPLATE_PRODUCT_TEST_CASE", #name ", " #tags ", " #templates ", " #types, \
+                    name, tags, templates, types)
 
 #define SECTION(...)                                      \
     RFE_SECTION_VISIT(RFE_CATCH2_ID(rfe_catch2_section_), \
