@@ -17,7 +17,10 @@
 
 namespace Catch::Detail {
 
+// A test case's text and tags, each of which may be left out.
 struct NameAndTags {
+    constexpr NameAndTags(std::string_view name_text = {}, std::string_view tag_text = {})
+        : name(name_text), tags(tag_text) {}
     std::string_view name;
     std::string_view tags;
 };
