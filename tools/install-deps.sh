@@ -26,7 +26,7 @@ done
 packages=(cmake ninja-build g++)
 if ((!native_only)); then
     packages+=(
-        googletest libgtest-dev libbenchmark-dev
+        googletest libgtest-dev libbenchmark-dev catch2
         zlib1g-dev
         g++-mingw-w64-x86-64-posix
         wine wine64

@@ -28,6 +28,7 @@
 #include "platform.h"
 #include "process_faults.h"
 #include "report_formatter.h"
+#include "run_front_end/run_seed.h"
 #include "run_front_end/skip.h"
 #include "run_front_end/test_registration.h"
 #include "run_records.h"
@@ -877,6 +878,7 @@ RunResult run_suite(const RunOptions& options, std::span<const TestDescriptor> t
     tally.filtered_out = selection.filtered_out;
     tally.show_output = options.show_output;
     const std::optional<std::uint64_t> seed = choose_shuffle_seed(options);
+    detail::set_run_seed(seed);
     // Removed where it was made, whatever a test does to the working directory.
     std::optional<std::string> premature_exit_file;
     if (options.premature_exit_file) {

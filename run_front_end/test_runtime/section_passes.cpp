@@ -14,6 +14,7 @@ struct SectionPlace {
     std::string_view file;
     std::uint32_t line = 0;
     std::uint32_t column = 0;
+    bool choice = false;  // a value choice, not a section
 
     bool operator==(const SectionPlace&) const = default;
 };
@@ -29,6 +30,10 @@ struct SectionPasses::Node {
     std::vector<std::unique_ptr<Node>> children;
     // The sections met on this visit of the node, each with the times it was met.
     std::vector<std::pair<SectionPlace, std::size_t>> met;
+    // A value choice and each of its values are nodes too, open until the section they stand
+    // in is left: the choice's children are its values, made when it is met first.
+    bool held = false;
+    std::shared_ptr<detail::ChoiceValues> values;
 
     // The times the section was met before on this visit; counts this meeting.
     std::size_t meet(const SectionPlace& section) {
@@ -82,13 +87,57 @@ bool SectionPasses::enter(std::string_view text, std::string_view file, std::uin
     return true;
 }
 
-void SectionPasses::leave(bool by_exception) {
-    if (open_.size() < 2)
-        return;
-    if (!by_exception)
-        unwound_path_.clear();
-    else if (unwound_path_.empty())
-        unwound_path_ = path();  // the innermost section the exception leaves
+detail::ValueChoice SectionPasses::choose(
+    const std::function<std::shared_ptr<detail::ChoiceValues>()>& make, std::string_view file,
+    std::uint32_t line, std::uint32_t column) {
+    if (!root_) {
+        root_ = std::make_unique<Node>();
+        open_.push_back(root_.get());
+    }
+    Node& parent = *open_.back();
+    SectionPlace place{std::string(), file, line, column, true};
+    const std::size_t ordinal = parent.meet(place);
+    Node* choice = nullptr;
+    for (const std::unique_ptr<Node>& known : parent.children) {
+        if (known->ordinal == ordinal && known->place == place) {
+            choice = known.get();
+            break;
+        }
+    }
+    if (choice == nullptr) {
+        parent.children.push_back(std::make_unique<Node>());
+        choice = parent.children.back().get();
+        choice->place = std::move(place);
+        choice->ordinal = ordinal;
+        choice->held = true;
+        choice->values = make();
+        // Its values are known at once: the choice is seen whole when it is made.
+        choice->seen_whole = true;
+        const std::size_t count = choice->values ? choice->values->size() : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            choice->children.push_back(std::make_unique<Node>());
+            choice->children.back()->held = true;
+            choice->children.back()->ordinal = i;
+        }
+        choice->done = count == 0;
+    }
+    unwound_path_.clear();
+    std::size_t index = 0;
+    while (index < choice->children.size() && choice->children[index]->done)
+        ++index;
+    // After the pass's leaf, or with every value run, the pass takes a value and tracks
+    // nothing: no section after this point is entered on it.
+    if (choice->done || leaf_finished_)
+        return {choice->values, index < choice->children.size() ? index : 0};
+    Node* value = choice->children[index].get();
+    choice->met.clear();
+    value->met.clear();
+    open_.push_back(choice);
+    open_.push_back(value);
+    return {choice->values, index};
+}
+
+void SectionPasses::leave_node(bool by_exception) {
     Node& node = *open_.back();
     open_.pop_back();
     if (by_exception && !leaf_finished_) {
@@ -109,9 +158,26 @@ void SectionPasses::leave(bool by_exception) {
         progressed_ = true;
 }
 
+void SectionPasses::leave_choices(bool by_exception) {
+    while (open_.size() > 1 && open_.back()->held)
+        leave_node(by_exception);
+}
+
+void SectionPasses::leave(bool by_exception) {
+    leave_choices(by_exception);
+    if (open_.size() < 2)
+        return;
+    if (!by_exception)
+        unwound_path_.clear();
+    else if (unwound_path_.empty())
+        unwound_path_ = path();  // the innermost section the exception leaves
+    leave_node(by_exception);
+}
+
 bool SectionPasses::next_pass(bool ended_by_exception) {
     if (!root_)
         return false;  // no section: the one pass is the test
+    leave_choices(ended_by_exception);
     open_.assign(1, root_.get());
     if (!ended_by_exception)
         root_->seen_whole = true;
@@ -126,9 +192,13 @@ bool SectionPasses::next_pass(bool ended_by_exception) {
 
 std::string SectionPasses::path() const {
     std::string joined;
+    bool first = true;
     for (std::size_t i = 1; i < open_.size(); ++i) {
-        if (i > 1)
+        if (open_[i]->held)
+            continue;  // a choice or its value: no section
+        if (!first)
             joined += " / ";
+        first = false;
         joined += open_[i]->place.text;
     }
     return joined;
@@ -174,3 +244,15 @@ SectionVisit::~SectionVisit() {
 
 }  // namespace detail
 }  // namespace run_front_end
+
+namespace run_front_end::detail {
+
+ValueChoice meet_choice(const std::function<std::shared_ptr<ChoiceValues>()>& make,
+                        SourcePlace where) {
+    SectionPasses* passes = this_thread::section_passes();
+    if (passes == nullptr)
+        return {make(), 0};
+    return passes->choose(make, where.file_name(), where.line(), where.column());
+}
+
+}  // namespace run_front_end::detail

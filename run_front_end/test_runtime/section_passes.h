@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "run_front_end/value_choices.h"
 
 namespace run_front_end {
 
@@ -22,6 +25,11 @@ class SectionPasses {
     // current one when entered.
     bool enter(std::string_view text, std::string_view file, std::uint32_t line,
                std::uint32_t column);
+    // The index the pass takes among the values of the choice met now inside the current
+    // section (value_choices.h), with the values `make` made when the pass met it first on
+    // this path. The choice and its value stay open until the current section is left.
+    detail::ValueChoice choose(const std::function<std::shared_ptr<detail::ChoiceValues>()>& make,
+                               std::string_view file, std::uint32_t line, std::uint32_t column);
     // Leaves the current section; `by_exception` when a stop or an exception leaves it.
     void leave(bool by_exception);
     // Ends the running pass; true when another pass must run for a leaf not yet run. A pass
@@ -37,6 +45,9 @@ class SectionPasses {
 
   private:
     struct Node;
+    // Leaves the choices open in the current section, innermost first.
+    void leave_choices(bool by_exception);
+    void leave_node(bool by_exception);
     std::unique_ptr<Node> root_;  // made when the first section is met
     std::vector<Node*> open_;     // the sections the pass is in, the root first
     bool leaf_finished_ = false;
