@@ -1,0 +1,16 @@
+// A GoogleTest suite that uses a part the drop-in leaves out, chosen by a definition: each
+// must fail to compile with one line that names it.
+
+#if defined(GMOCK_HEADER)
+#include <gmock/gmock.h>
+#endif
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+TEST(LeftOut, Uses) {
+#if defined(DEATH_TEST)
+    EXPECT_DEATH(std::abort(), "");
+#endif
+    EXPECT_TRUE(true);
+}
