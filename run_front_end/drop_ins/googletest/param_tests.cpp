@@ -127,10 +127,9 @@ std::vector<std::string> split_test_names(std::string_view written) {
     return names;
 }
 
-std::string typed_suite_name(const char* prefix, const char* suite, std::size_t index) {
+std::string typed_suite_name(const char* prefix, const char* suite, const std::string& type_name) {
     const std::string prefix_text(prefix);
-    return (prefix_text.empty() ? std::string() : prefix_text + "/") + suite + "/" +
-           std::to_string(index);
+    return (prefix_text.empty() ? std::string() : prefix_text + "/") + suite + "/" + type_name;
 }
 
 }  // namespace testing::internal
