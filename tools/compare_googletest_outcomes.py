@@ -40,7 +40,8 @@ def ours(command):
 def peer(command):
     with tempfile.TemporaryDirectory() as folder:
         document = os.path.join(folder, "peer.xml")
-        run = subprocess.run(command + ["--gtest_output=xml:" + document],
+        # A name relative to the folder, which a program under Wine reads as well.
+        run = subprocess.run(command + ["--gtest_output=xml:peer.xml"], cwd=folder,
                              capture_output=True, check=False)
         if not os.path.exists(document):
             sys.exit("GoogleTest's run wrote no document (status %d):\n%s" %
@@ -69,7 +70,7 @@ def main():
     emulator = [part for part in arguments.emulator.replace(";", " ").split() if part]
 
     our_outcomes = ours(emulator + [arguments.ours])
-    peer_outcomes = peer(emulator + [arguments.peer])
+    peer_outcomes = peer(emulator + [os.path.abspath(arguments.peer)])
     differences = []
     for name in sorted(set(our_outcomes) | set(peer_outcomes)):
         mine = our_outcomes.get(name, "missing")
