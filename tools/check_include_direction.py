@@ -7,7 +7,9 @@ other):
     0 text, debug_info                  1 platform        2 test_runtime    3 command_line
     4 terminal, selection               5 reports         6 run          7 entry
 
-A file may include headers of its own folder and of folders of a lower rank. The public
+A file may include headers of its own folder and of folders of a lower rank. The drop-ins
+(drop_ins/<name>/) sit above the entry: their files include the public headers and files of
+their own drop-in only. The public
 headers (include/run_front_end/) may include only each other; each belongs to the folder
 that holds its source file (test_runtime for those without one), so a folder may include a
 public header only when that folder is its own or a lower one. Every source lies in a
@@ -34,6 +36,7 @@ RANKS = {
     "entry": 7,
 }
 PUBLIC = "include"
+DROP_INS = "drop_ins"
 PUBLIC_DEFAULT_OWNER = "test_runtime"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_SUFFIXES = {".h", ".cpp", ".inc"}
@@ -41,6 +44,29 @@ SOURCE_SUFFIXES = {".h", ".cpp", ".inc"}
 
 def folder_of(root: pathlib.Path, path: pathlib.Path) -> str:
     return path.relative_to(root).parts[0]
+
+
+def drop_in_problems(root: pathlib.Path, path: pathlib.Path, public_headers) -> list:
+    """The includes of a drop-in's file that are neither public headers nor its own files."""
+    parts = path.relative_to(root).parts
+    if len(parts) < 3:
+        return []  # the drop-ins' own CMake folder holds no sources
+    drop_in = root / parts[0] / parts[1]
+    problems = []
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        match = INCLUDE.match(line)
+        if not match:
+            continue
+        target = match.group(1)
+        if target.startswith("run_front_end/"):
+            if target[len("run_front_end/"):] not in public_headers:
+                problems.append(f"{path}:{number}: includes \"{target}\", which is no public "
+                                "header")
+            continue
+        if not any((base / target).is_file() for base in (path.parent, drop_in, drop_in / "include")):
+            problems.append(f"{path}:{number}: includes \"{target}\", which is neither a public "
+                            "header nor a file of its drop-in")
+    return problems
 
 
 def main() -> int:
@@ -56,6 +82,8 @@ def main() -> int:
             problems.append(f"{path}: lies flat in {root}/; it belongs in a folder")
             continue
         folder = folder_of(root, path)
+        if folder == DROP_INS:
+            continue
         if folder != PUBLIC and folder not in RANKS:
             problems.append(f"{path}: folder {folder}/ has no rank")
             continue
@@ -75,6 +103,9 @@ def main() -> int:
         if path.parent == root:
             continue
         folder = folder_of(root, path)
+        if folder == DROP_INS:
+            problems.extend(drop_in_problems(root, path, public_headers))
+            continue
         if folder != PUBLIC and folder not in RANKS:
             continue
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
