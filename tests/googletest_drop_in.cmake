@@ -30,7 +30,8 @@ endif()
 # Left-out parts of GoogleTest do not compile, each with one line saying what to do.
 foreach(fault_and_message
         "DEATH_TEST:static assertion failed: EXPECT_DEATH \\(death tests\\) is not covered"
-        "GMOCK_HEADER:gmock/gmock.h: gmock is not covered by the run front end's GoogleTest drop-in")
+        "GMOCK_HEADER:gmock/gmock.h: gmock is not covered by the run front end's GoogleTest drop-in"
+        "EVENT_LISTENER:static assertion failed: UnitTest::listeners: event listeners are not covered")
     string(FIND "${fault_and_message}" ":" colon)
     string(SUBSTRING "${fault_and_message}" 0 ${colon} fault)
     math(EXPR message_start "${colon} + 1")
@@ -39,7 +40,7 @@ foreach(fault_and_message
     add_executable(googletest_left_out_${fault_name} EXCLUDE_FROM_ALL
                    compile_checks/googletest_left_out.cpp)
     target_link_libraries(googletest_left_out_${fault_name}
-                          PRIVATE run_front_end::googletest_main drt_warnings)
+                          PRIVATE run_front_end::googletest drt_warnings)
     target_compile_definitions(googletest_left_out_${fault_name} PRIVATE ${fault})
     add_test(NAME googletest_${fault_name}_does_not_compile
              COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}

@@ -8,6 +8,17 @@
 
 #include <cstdlib>
 
+#if defined(EVENT_LISTENER)
+class Printer : public ::testing::EmptyTestEventListener {};
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new Printer);
+    return RUN_ALL_TESTS();
+}
+#endif
+
 TEST(LeftOut, Uses) {
 #if defined(DEATH_TEST)
     EXPECT_DEATH(std::abort(), "");

@@ -31,6 +31,16 @@ class EmptyTestEventListener {
     }
 };
 
+class TestEventListeners {
+  public:
+    template <typename Listener>
+    void Append(Listener*) {
+        static_assert(internal::kLeftOut<Listener>,
+                      "TestEventListeners::Append: event listeners are not covered; read the "
+                      "run front end's reports (--format json or junit) instead");
+    }
+};
+
 class UnitTest {
   public:
     static UnitTest* GetInstance() {
@@ -38,11 +48,12 @@ class UnitTest {
         return &instance;
     }
     template <typename T = void>
-    int listeners() {
+    TestEventListeners& listeners() {
         static_assert(internal::kLeftOut<T>,
                       "UnitTest::listeners: event listeners are not covered; read the run "
                       "front end's reports (--format json or junit) instead");
-        return 0;
+        static TestEventListeners none;
+        return none;
     }
 };
 
