@@ -8,8 +8,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,22 +82,18 @@ struct NoEnd {
 // The number of fatal failures the calling thread's test has had so far.
 int fatal_failure_count();
 
+// "assertion failed: condition" (or "!(condition)" for EXPECT_FALSE), with the text of an
+// AssertionResult on the next line.
 template <typename T>
 CheckOutcome truth(const T& value, bool expected, const char* written) {
-    bool holds = false;
-    std::string why;
-    if constexpr (std::is_same_v<T, AssertionResult>) {
-        holds = static_cast<bool>(value) == expected;
-        why = value.message();
-    } else {
-        holds = static_cast<bool>(value) == expected;
-    }
-    if (holds)
+    if (static_cast<bool>(value) == expected)
         return {};
     std::string text = std::string("assertion failed: ") + (expected ? "" : "!(") + written +
                        (expected ? "" : ")");
-    if (!why.empty())
-        text += "\n  " + why;
+    if constexpr (std::is_same_v<T, AssertionResult>) {
+        if (*value.message() != '\0')
+            text += std::string("\n  ") + value.message();
+    }
     return CheckOutcome::failed(std::move(text));
 }
 

@@ -5,7 +5,6 @@
 // operator<<), and for a type with neither its bytes, as GoogleTest shows them.
 
 #include <cstddef>
-#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
