@@ -13,8 +13,12 @@ add_executable(fixture_googletest_own_main fixtures/googletest_style/own_main.cp
 target_link_libraries(fixture_googletest_own_main PRIVATE run_front_end::googletest drt_warnings)
 
 if(DRT_HAVE_GOOGLETEST)
-    # The unit tests of the flags' translation (run_front_end/drop_ins/).
-    target_link_libraries(run_front_end_tests PRIVATE rfe_googletest_flags)
+    # The unit tests of the flags' translation, which knows nothing of the drop-in's headers
+    # (the unit tests are built on GoogleTest itself).
+    target_sources(run_front_end_tests
+                   PRIVATE ${PROJECT_SOURCE_DIR}/run_front_end/drop_ins/googletest/googletest_flags.cpp)
+    target_include_directories(run_front_end_tests
+                               PRIVATE ${PROJECT_SOURCE_DIR}/run_front_end/drop_ins/googletest)
     add_executable(googletest_style_on_peer ${googletest_style_sources})
     target_link_libraries(googletest_style_on_peer PRIVATE gtest gtest_main)
     if(Python3_Interpreter_FOUND)
