@@ -25,6 +25,11 @@ Blocks of other info strings (`cpp` alone, `cpp peer` for another harness's code
   put before every later fragment of its page: the code under test that the page's examples
   use, shown once. Declarations are enough, since nothing is linked.
 
+- A block whose info string is `cpp compile NAME` is code written for a drop-in
+  (run_front_end/drop_ins/NAME/): it is compiled with that drop-in's include folder first, and
+  a fragment gets only the standard headers of the prelude, no context and none of the run
+  front end's own headers (whose short macros the drop-in's would clash with).
+
 The compiler sees `#line` directives, so its messages name the page and the line in it. A
 snippet that fails is reported as `FAILED page:line`, with the compiler's messages. A page
 without any snippet to compile is an error too, since a misspelt info string would
@@ -81,6 +86,7 @@ class Snippet:
     code: list[str]
     context: bool
     contexts: list["Snippet"]  # the page's context blocks before it
+    drop_in: str = ""  # the drop-in whose headers it is written for, if any
 
     def is_whole_file(self) -> bool:
         return any(INCLUDE.match(line) for line in self.code)
@@ -114,7 +120,9 @@ def read_snippets(path: pathlib.Path, shown_as: str) -> list[Snippet]:
         if words[:2] != ["cpp", "compile"]:
             continue
         is_context = words[2:] == ["context"]
-        snippet = Snippet(shown_as, first_line, body, is_context, list(contexts))
+        drop_in = words[2] if len(words) == 3 and not is_context else ""
+        snippet = Snippet(shown_as, first_line, body, is_context,
+                          [] if drop_in else list(contexts), drop_in)
         snippets.append(snippet)
         if is_context:
             contexts.append(snippet)
@@ -129,7 +137,8 @@ def translation_unit(snippet: Snippet) -> str:
     """The source the compiler sees for a snippet."""
     parts: list[str] = []
     if not snippet.is_whole_file():
-        parts += [f"#include {header}" for header in PRELUDE_HEADERS]
+        parts += [f"#include {header}" for header in PRELUDE_HEADERS
+                  if not (snippet.drop_in and header.startswith('"'))]
         for context in snippet.contexts:
             parts.append(f'#line {context.line} "{escaped(context.page)}"')
             parts += context.code
@@ -143,7 +152,11 @@ def compile_snippet(snippet: Snippet, compiler: str, include: str,
     source = os.path.join(folder, f"snippet_{index}.cpp")
     with open(source, "w", encoding="utf-8") as file:
         file.write(translation_unit(snippet))
-    command = [compiler, *FLAGS, f"-I{include}", source]
+    drop_in_include = []
+    if snippet.drop_in:
+        folder_of_drop_in = pathlib.Path(include).parent / "drop_ins" / snippet.drop_in / "include"
+        drop_in_include = [f"-I{folder_of_drop_in}"]
+    command = [compiler, *FLAGS, *drop_in_include, f"-I{include}", source]
     try:
         done = subprocess.run(command, capture_output=True, text=True, errors="replace")
     except OSError as error:

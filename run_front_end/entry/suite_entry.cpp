@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -38,10 +40,28 @@ constexpr int kFailureStatus = 101;
     platform::exit_now(kFailureStatus);
 }
 
+// The process's environment, with some variables standing in for its own.
+class OverlaidEnvironment final : public Environment {
+  public:
+    explicit OverlaidEnvironment(const std::vector<std::pair<std::string, std::string>>& overlay)
+        : overlay_(overlay) {}
+    std::optional<std::string> get(std::string_view name) const override {
+        for (const auto& [overlaid, value] : overlay_) {
+            if (overlaid == name)
+                return value;
+        }
+        return process_.get(name);
+    }
+
+  private:
+    const std::vector<std::pair<std::string, std::string>>& overlay_;
+    ProcessEnvironment process_;
+};
+
 void run_front_end_main(const std::vector<std::string>& arguments,
-                        std::span<const TestDescriptor> tests, const RunTuning& tuning) {
+                        std::span<const TestDescriptor> tests, const RunTuning& tuning,
+                        const Environment& env) {
     // The backtrace variable is read by the first failure report that needs it.
-    const ProcessEnvironment env;
     StandardOutputSink standard_output;
     ParseOutcome parsed = parse_options(arguments, env, standard_output);
     if (const auto* error = std::get_if<ParseError>(&parsed))
@@ -82,11 +102,12 @@ void start_process() {
     install_process_fault_handling();
 }
 
-void run_with_arguments(int argc, char** argv, std::span<const TestDescriptor> tests,
-                        const RunTuning& tuning) {
-    const std::vector<std::string> arguments = platform::arguments(argc, argv);
+void run_with_arguments(const std::vector<std::string>& arguments,
+                        std::span<const TestDescriptor> tests, const RunTuning& tuning,
+                        const std::vector<std::pair<std::string, std::string>>& overlay = {}) {
+    const OverlaidEnvironment env(overlay);
     try {
-        run_front_end_main(arguments, tests, tuning);
+        run_front_end_main(arguments, tests, tuning, env);
     } catch (const FailureStop&) {
         // The main thread stopped; its failure report is already written.
         platform::exit_now(kFailureStatus);
@@ -112,13 +133,25 @@ void run_static_suite(int argc, char** argv, TestTable tests, const RunTuning& t
     const std::vector<TestDescriptor> registered = checked_registered_tests();
     if (const std::optional<std::string> error = unlisted_test_error(registered, tests.tests()))
         fail_with(*error);
-    run_with_arguments(argc, argv, tests.tests(), tuning);
+    run_with_arguments(platform::arguments(argc, argv), tests.tests(), tuning);
 }
 
 void run_registered_suite(int argc, char** argv, const RunTuning& tuning) {
     start_process();
     const std::vector<TestDescriptor> registered = checked_registered_tests();
-    run_with_arguments(argc, argv, TestTable::built_at_run_time(registered).tests(), tuning);
+    run_with_arguments(platform::arguments(argc, argv),
+                       TestTable::built_at_run_time(registered).tests(), tuning);
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return platform::arguments(argc, argv);
+}
+
+void run_registered_suite(const SuiteInvocation& invocation, const RunTuning& tuning) {
+    start_process();
+    const std::vector<TestDescriptor> registered = checked_registered_tests();
+    run_with_arguments(invocation.arguments, TestTable::built_at_run_time(registered).tests(),
+                       tuning, invocation.environment);
 }
 
 }  // namespace run_front_end
