@@ -116,7 +116,7 @@ stage_consumer() {
 sanitized_cases=(default_run faulty_ outcomes_ output_ timing_ abort_ suite_ shuffle_seed_
                  capture_ stop_ json_ junit_ bench_fixture_ threads_ thread_locals_
                  misbehaving_exit misbehaving_thread authoring_ process_ends_ never_green_
-                 sections_ fixture_set_up_ skips_)
+                 sections_ fixture_set_up_ skips_ googletest_ catch2_style_)
 
 stage_asan() {
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" build_preset asan
@@ -153,9 +153,10 @@ stage_tsan() {
     fi
 }
 
-# The targets a clang build makes: the front end with its unit tests, the product, and the
-# suite that uses every marking and check.
-clang_targets=(run_front_end_tests model_tests suite_tests dashboard_refresh_tests fixture_authoring)
+# The targets a clang build makes: the front end with its unit tests, the product, the suite
+# that uses every marking and check, and the suites kept in GoogleTest's and Catch2's style.
+clang_targets=(run_front_end_tests model_tests suite_tests dashboard_refresh_tests fixture_authoring
+               fixture_googletest_style fixture_catch2_style)
 
 stage_clang() {
     local preset test
@@ -169,7 +170,7 @@ stage_clang() {
             "build/$preset/bin/$test" --gtest_brief=1
         done
         run_golden "build/$preset/bin" --program dashboard_refresh_tests --program fixture_authoring \
-            --without-positions
+            --program fixture_googletest_style --program fixture_catch2_style --without-positions
     done
 }
 
