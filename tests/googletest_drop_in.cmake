@@ -32,23 +32,9 @@ if(DRT_HAVE_GOOGLETEST)
 endif()
 
 # Left-out parts of GoogleTest do not compile, each with one line saying what to do.
-foreach(fault_and_message
+compile_failure_tests(PREFIX googletest_ TARGET_PREFIX googletest_left_out_
+                      SOURCE compile_checks/googletest_left_out.cpp LINK run_front_end::googletest
+                      FAULTS
         "DEATH_TEST:static assertion failed: EXPECT_DEATH \\(death tests\\) is not covered"
         "GMOCK_HEADER:gmock/gmock.h: gmock is not covered by the run front end's GoogleTest drop-in"
         "EVENT_LISTENER:static assertion failed: UnitTest::listeners: event listeners are not covered")
-    string(FIND "${fault_and_message}" ":" colon)
-    string(SUBSTRING "${fault_and_message}" 0 ${colon} fault)
-    math(EXPR message_start "${colon} + 1")
-    string(SUBSTRING "${fault_and_message}" ${message_start} -1 message)
-    string(TOLOWER ${fault} fault_name)
-    add_executable(googletest_left_out_${fault_name} EXCLUDE_FROM_ALL
-                   compile_checks/googletest_left_out.cpp)
-    target_link_libraries(googletest_left_out_${fault_name}
-                          PRIVATE run_front_end::googletest drt_warnings)
-    target_compile_definitions(googletest_left_out_${fault_name} PRIVATE ${fault})
-    add_test(NAME googletest_${fault_name}_does_not_compile
-             COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR}
-                     --target googletest_left_out_${fault_name})
-    set_tests_properties(googletest_${fault_name}_does_not_compile
-                         PROPERTIES PASS_REGULAR_EXPRESSION "${message}")
-endforeach()

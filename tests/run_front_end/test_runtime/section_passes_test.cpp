@@ -8,32 +8,12 @@
 #include <vector>
 
 #include "run_front_end/sections.h"
+#include "section_pass_runs.h"
 
 namespace run_front_end {
 namespace {
 
-using Log = std::vector<std::string>;
-
-// Runs `body` in passes as a test's worker does, each pass's lines joined by spaces.
-template <typename Body>
-Log run_passes(Body body) {
-    SectionPasses passes;
-    const this_thread::SectionPassesInUse in_use(passes);
-    Log passes_log;
-    bool another = true;
-    while (another && passes_log.size() < 50) {
-        std::string line;
-        bool by_exception = false;
-        try {
-            body(line);
-        } catch (const std::runtime_error&) {
-            by_exception = true;
-        }
-        passes_log.push_back(line);
-        another = passes.next_pass(by_exception);
-    }
-    return passes_log;
-}
+using Log = PassLog;
 
 TEST(SectionPassesTest, NestedLeavesEachGetOnePassWithTheSharedCode) {
     const Log log = run_passes([](std::string& line) {

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "run_front_end/sections.h"
+#include "section_pass_runs.h"
 #include "section_passes.h"
 
 namespace run_front_end {
 namespace {
 
-using Log = std::vector<std::string>;
+using Log = PassLog;
 
 class Numbers final : public detail::ChoiceValues {
   public:
@@ -37,27 +38,6 @@ int choose(std::vector<int> numbers, int* made = nullptr,
         },
         where);
     return static_cast<const Numbers&>(*choice.values).at(choice.index);
-}
-
-// Runs `body` in passes as a test's worker does, each pass's lines joined by spaces.
-template <typename Body>
-Log run_passes(Body body) {
-    SectionPasses passes;
-    const this_thread::SectionPassesInUse in_use(passes);
-    Log passes_log;
-    bool another = true;
-    while (another && passes_log.size() < 50) {
-        std::string line;
-        bool by_exception = false;
-        try {
-            body(line);
-        } catch (const std::runtime_error&) {
-            by_exception = true;
-        }
-        passes_log.push_back(line);
-        another = passes.next_pass(by_exception);
-    }
-    return passes_log;
 }
 
 TEST(ValueChoicesTest, EachValueIsOnePassAndTheValuesAreMadeOnce) {

@@ -235,21 +235,7 @@ internal::CartesianProduct<Generators...> Combine(const Generators&... generator
 
 }  // namespace testing
 
-#define TEST_P(suite, name)                                                                 \
-    static_assert(sizeof(#suite) > 1 && sizeof(#name) > 1,                                  \
-                  "a test's suite and name must not be empty");                             \
-    class GTEST_TEST_CLASS_NAME_(suite, name) : public suite {                              \
-      public:                                                                               \
-        GTEST_TEST_CLASS_NAME_(suite, name)() = default;                                    \
-                                                                                            \
-      private:                                                                              \
-        void TestBody() override;                                                           \
-    };                                                                                      \
-    [[maybe_unused]] static const bool GTEST_RFE_JOIN_(GTEST_TEST_CLASS_NAME_(suite, name), \
-                                                       _registered) =                       \
-        ::testing::internal::add_param_test<GTEST_TEST_CLASS_NAME_(suite, name), suite>(    \
-            #suite, #name, ::testing::internal::TestPlace{__FILE__, __LINE__});             \
-    void GTEST_TEST_CLASS_NAME_(suite, name)::TestBody()
+#define TEST_P(suite, name) GTEST_RFE_TEST_REGISTERED_BY_(suite, name, suite, add_param_test)
 
 // (Prefix, Suite, generator) or (Prefix, Suite, generator, name generator); the prefix may be
 // empty.

@@ -119,23 +119,26 @@ bool register_test_class(const char* suite, const char* name, TestPlace place) {
 
 #define GTEST_TEST_CLASS_NAME_(suite, name) suite##_##name##_Test
 
-// A test class derived from `parent`, registered as `suite`.`name`; the braces that follow
-// are its body.
-#define GTEST_RFE_TEST_(suite, name, parent)                                                   \
-    static_assert(sizeof(#suite) > 1 && sizeof(#name) > 1,                                     \
-                  "a test's suite and name must not be empty");                                \
-    class GTEST_TEST_CLASS_NAME_(suite, name) : public parent {                                \
-      public:                                                                                  \
-        GTEST_TEST_CLASS_NAME_(suite, name)() = default;                                       \
-                                                                                               \
-      private:                                                                                 \
-        void TestBody() override;                                                              \
-    };                                                                                         \
-    [[maybe_unused]] static const bool GTEST_RFE_JOIN_(GTEST_TEST_CLASS_NAME_(suite, name),    \
-                                                       _registered) =                          \
-        ::testing::internal::register_test_class<GTEST_TEST_CLASS_NAME_(suite, name), parent>( \
-            #suite, #name, ::testing::internal::TestPlace{__FILE__, __LINE__});                \
+// A test class derived from `parent`, registered as `suite`.`name` by the function template
+// `registrar` (a plain test's or a parameterised one's); the braces that follow are its body.
+#define GTEST_RFE_TEST_REGISTERED_BY_(suite, name, parent, registrar)                       \
+    static_assert(sizeof(#suite) > 1 && sizeof(#name) > 1,                                  \
+                  "a test's suite and name must not be empty");                             \
+    class GTEST_TEST_CLASS_NAME_(suite, name) : public parent {                             \
+      public:                                                                               \
+        GTEST_TEST_CLASS_NAME_(suite, name)() = default;                                    \
+                                                                                            \
+      private:                                                                              \
+        void TestBody() override;                                                           \
+    };                                                                                      \
+    [[maybe_unused]] static const bool GTEST_RFE_JOIN_(GTEST_TEST_CLASS_NAME_(suite, name), \
+                                                       _registered) =                       \
+        ::testing::internal::registrar<GTEST_TEST_CLASS_NAME_(suite, name), parent>(        \
+            #suite, #name, ::testing::internal::TestPlace{__FILE__, __LINE__});             \
     void GTEST_TEST_CLASS_NAME_(suite, name)::TestBody()
+
+#define GTEST_RFE_TEST_(suite, name, parent) \
+    GTEST_RFE_TEST_REGISTERED_BY_(suite, name, parent, register_test_class)
 
 #define GTEST_TEST(suite, name) GTEST_RFE_TEST_(suite, name, ::testing::Test)
 #define TEST(suite, name) GTEST_TEST(suite, name)
