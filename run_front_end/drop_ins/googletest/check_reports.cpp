@@ -73,6 +73,14 @@ std::string render_bytes(const unsigned char* bytes, std::size_t count) {
     return text + ">";
 }
 
+std::string c_string_at(const char* text) {
+    if (text == nullptr)
+        return "NULL";
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(text));
+    return render_value(std::string_view(text)) + " at " + address;
+}
+
 std::string with_head(std::string report, std::string_view head) {
     const std::size_t line_end = report.find('\n');
     return std::string(head) +

@@ -97,12 +97,31 @@ CheckOutcome truth(const T& value, bool expected, const char* written) {
     return CheckOutcome::failed(std::move(text));
 }
 
+// A C string as a comparison of two of them shows it: its text and where it lies.
+std::string c_string_at(const char* text);
+
+template <typename T>
+inline constexpr bool is_c_string = std::is_pointer_v<std::decay_t<T>>&&
+    std::is_same_v<std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>, char>;
+
 template <::run_front_end::Comparison Op, typename Left, typename Right>
 CheckOutcome compare(const Left& left, const Right& right) {
-    if (::run_front_end::detail::holds<Op>(left, right))
-        return {};
-    return CheckOutcome::failed(
-        ::run_front_end::comparison_failure_message(Op, render_value(left), render_value(right)));
+    if constexpr (is_c_string<Left> && is_c_string<Right>) {
+        // Two C strings compare as pointers, as GoogleTest's EXPECT_EQ compares them: a suite
+        // that relies on it keeps its outcomes. EXPECT_STREQ compares their texts.
+        const char* const left_text = left;
+        const char* const right_text = right;
+        if (::run_front_end::detail::holds<Op>(static_cast<const void*>(left_text),
+                                               static_cast<const void*>(right_text)))
+            return {};
+        return CheckOutcome::failed(::run_front_end::comparison_failure_message(
+            Op, c_string_at(left_text), c_string_at(right_text)));
+    } else {
+        if (::run_front_end::detail::holds<Op>(left, right))
+            return {};
+        return CheckOutcome::failed(::run_front_end::comparison_failure_message(
+            Op, render_value(left), render_value(right)));
+    }
 }
 
 // A comparison's report with `head` as its first line.
