@@ -5,13 +5,21 @@ variable has its reference, every page is reachable from the README.
 Four checks, each over README.md and every page under docs/:
 
 1. Examples and their outputs. A page marks the code of a complete suite with a fence whose
-   info string is `cpp example NAME [PATH]`: one translation unit of the program NAME, kept
-   at PATH (default NAME.cpp) in the example's folder. Several blocks with one NAME on a page
-   are the files of one program. A `cpp file PATH` block is a file the page's examples
-   share (a header of the code under test, say), written at PATH; the folder of each such
-   file is on the include path. A block whose info string is
-   `text output NAME [VARIABLE=VALUE...] [status=N] [ARGS...]` shows the standard output of
-   NAME run with ARGS (and those variables set), `text stderr NAME ...` its standard error.
+   info string is `cpp example NAME [PATH] [added] [from=OTHER]`: a source file of the
+   program NAME, kept at PATH (default NAME.cpp) in the example's folder. Several blocks with
+   one NAME are the files of one program; a block for a PATH it already has shows that file
+   anew, or with `added` goes at its end after a blank line ("Added to tests/x.cpp:"). A
+   program first named with `from=OTHER` starts as a copy of OTHER. A `cpp file PATH` block
+   is a file every example of the page gets (a header of the code under test, say); its
+   folder is on the include path. An HTML comment line, which readers do not see,
+   `<!-- variant NEW from=NAME PATH: `OLD` => `TEXT` -->` makes NEW as NAME with OLD replaced
+   by TEXT in PATH (`\n` a line end; an empty OLD adds TEXT at the file's end), for the
+   runs a page shows of a changed file ("had the check been ...").
+   A block whose info string is `text output NAME [VARIABLE=VALUE...] [status=N] [ARGS...]`
+   shows the standard output of NAME as the blocks before it make it, run with ARGS and
+   those variables; `text stderr NAME ...` its standard error. When the block holds lines
+   `$ [VARIABLE=VALUE...] PROGRAM ARGS...`, each is a run of its own with those arguments,
+   showing the lines up to the next one (PROGRAM is the example whatever the line calls it).
    Each program is built with `COMPILER -std=c++20 -g -Wall -Wextra -Werror
    -fmacro-prefix-map=FOLDER/=`, as the guide's CMake builds a suite, against the checkout's
    public headers and the libraries of a build (`--lib-dir`), then run in its folder with
@@ -19,7 +27,8 @@ Four checks, each over README.md and every page under docs/:
    the golden cases' rules (tools/golden.py: run times, thread numbers, stack frames, the
    program's path as <PROGRAM>), and the example's folder, which a crash's place from the
    debug data shows, becomes <PROJECT>; then they must be equal. A block that no run gives
-   is reported with its page, its line and a diff. `status=N` also checks the exit status.
+   is reported with its page, its line and a diff. `status=N` also checks the exit status
+   (a negative N: the signal that ended it).
 2. The reference. Every option of the product's `--help` must appear, in backquotes, in
    docs/command-line.md; every variable of run_front_end/platform/environment_names.h and
    every GTEST_* variable the GoogleTest drop-in reads, in docs/environment.md.
@@ -41,6 +50,7 @@ import difflib
 import os
 import pathlib
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -54,6 +64,11 @@ FLAGS = ["-std=c++20", "-g", "-Wall", "-Wextra", "-Werror"]
 LINK_OPTIONS = ["-pthread", "-ldl", "-rdynamic", "-Wl,--wrap=exit", "-Wl,--wrap=quick_exit",
                 "-Wl,--wrap=__cxa_throw"]
 VARIABLE = re.compile(r"^[A-Z][A-Z0-9_]*=")
+# `<!-- variant NEW from=NAME PATH: `OLD` => `NEW TEXT` -->`: the program NAME with OLD
+# replaced by NEW TEXT in PATH (`\n` a line end), for a page's "had the check been ..." runs; an
+# empty OLD adds NEW TEXT as the file PATH, or at its end. A comment, so readers do not see it.
+VARIANT = re.compile(r"^\s*<!-- variant (?P<name>\S+) from=(?P<origin>\S+) (?P<path>\S+): "
+                     r"`(?P<old>.*?)` => `(?P<new>.*)` -->$")
 LINK = re.compile(r"(?<!!)\[[^\]]*\]\(([^)\s]+)\)")
 RUN_TIMEOUT = 60
 ROOT: list[pathlib.Path] = [pathlib.Path(".")]  # the root that reports name pages from
@@ -69,19 +84,31 @@ class Block:
 
 @dataclasses.dataclass
 class Example:
+    """A program as the blocks up to some point of its page make it."""
     name: str
-    files: dict[str, list[str]]  # path in the example's folder -> lines
-    sources: list[str]  # the paths of its translation units
+    files: dict[str, list[str]] = dataclasses.field(default_factory=dict)  # path -> lines
+    sources: list[str] = dataclasses.field(default_factory=list)  # its translation units
     places: dict[str, str] = dataclasses.field(default_factory=dict)  # path -> page:line
+
+    def copy(self, name: str) -> "Example":
+        return Example(name, {path: list(lines) for path, lines in self.files.items()},
+                       list(self.sources), dict(self.places))
+
+    def key(self) -> tuple:
+        return (self.name, tuple(sorted((path, tuple(lines))
+                                        for path, lines in self.files.items())))
 
 
 @dataclasses.dataclass
 class ShownRun:
     block: Block
+    line: int  # of the shown output's first line
     stream: str  # "stdout" or "stderr"
     environment: dict[str, str]
     status: int | None
     arguments: list[str]
+    shown: list[str]
+    program: Example
 
 
 def read_blocks(page: pathlib.Path) -> list[Block]:
@@ -90,6 +117,11 @@ def read_blocks(page: pathlib.Path) -> list[Block]:
     i = 0
     while i < len(lines):
         opening = FENCE.match(lines[i])
+        variant = VARIANT.match(lines[i])
+        if variant:
+            blocks.append(Block(page, i + 1, ["variant", variant["name"],
+                                              f"from={variant['origin']}", variant["path"]],
+                                [variant["old"], variant["new"].replace("\\n", "\n")]))
         if not opening:
             i += 1
             continue
@@ -110,42 +142,107 @@ def read_blocks(page: pathlib.Path) -> list[Block]:
     return blocks
 
 
-def shown_run(block: Block) -> ShownRun:
-    stream = "stdout" if block.words[1] == "output" else "stderr"
+def leading_settings(words: list[str]) -> tuple[dict[str, str], int | None, list[str]]:
+    """The VARIABLE=VALUE and status=N words that lead `words`, and the rest."""
     environment: dict[str, str] = {}
     status = None
-    rest = block.words[3:]
+    rest = list(words)
     while rest and (VARIABLE.match(rest[0]) or rest[0].startswith("status=")):
-        word = rest.pop(0)
-        key, value = word.split("=", 1)
+        key, value = rest.pop(0).split("=", 1)
         if key == "status":
             status = int(value)
         else:
             environment[key] = value
-    return ShownRun(block, stream, environment, status, rest)
+    return environment, status, rest
 
 
-def page_examples(blocks: list[Block]) -> tuple[dict[str, Example], list[ShownRun]]:
+def shown_runs(block: Block, program: Example) -> list[ShownRun]:
+    """The runs an output block shows: one per `$ COMMAND` line in it, else the one its
+    info string names."""
+    stream = "stdout" if block.words[1] == "output" else "stderr"
+    environment, status, arguments = leading_settings(block.words[3:])
+    commands = [i for i, line in enumerate(block.body) if line.startswith("$ ")]
+    if not commands:
+        return [ShownRun(block, block.line, stream, environment, status, arguments,
+                         block.body, program)]
+    runs = []
+    for number, i in enumerate(commands):
+        end = commands[number + 1] if number + 1 < len(commands) else len(block.body)
+        # `$ [VARIABLE=VALUE...] PROGRAM ARGS...`: the program is the example itself.
+        variables, _, words = leading_settings(shlex.split(block.body[i][2:]))
+        runs.append(ShownRun(block, block.line + i + 1, stream, {**environment, **variables},
+                             status, words[1:], block.body[i + 1:end], program))
+    return runs
+
+
+def page_runs(blocks: list[Block]) -> tuple[list[ShownRun], list[str]]:
+    """Every shown run of a page, each with its program as the blocks before it make it;
+    and the complaints about blocks that name no example."""
     shared: dict[str, list[str]] = {}
     examples: dict[str, Example] = {}
     runs: list[ShownRun] = []
+    complaints: list[str] = []
     for block in blocks:
         words = block.words
+        where = f"{shown_path(block.page, ROOT[0])}:{block.line}"
         if words[:2] == ["cpp", "file"] and len(words) == 3:
             shared[words[2]] = block.body
-        elif words[:2] == ["cpp", "example"] and len(words) in (3, 4):
+        elif words[:2] == ["cpp", "example"] and len(words) >= 3:
             name = words[2]
-            path = words[3] if len(words) == 4 else f"{name}.cpp"
-            example = examples.setdefault(name, Example(name, {}, []))
-            example.files[path] = block.body
-            example.sources.append(path)
-            example.places[path] = f"{shown_path(block.page, ROOT[0])}:{block.line}"
+            origin = next((word[5:] for word in words[3:] if word.startswith("from=")), None)
+            rest = [word for word in words[3:] if not word.startswith("from=")]
+            added = "added" in rest
+            rest = [word for word in rest if word != "added"]
+            path = rest[0] if rest else f"{name}.cpp"
+            if name not in examples:
+                if origin is not None and origin not in examples:
+                    complaints.append(f"{where}: `from={origin}` names no example before it")
+                examples[name] = (examples[origin].copy(name) if origin in examples
+                                  else Example(name))
+            example = examples[name]
+            if path in example.files and added:
+                # "Added to tests/x.cpp": the block goes at the file's end, after a blank line.
+                example.files[path] = example.files[path] + [""] + block.body
+                example.places[path] += f", {where}"
+            elif path in example.files:
+                # The file shown whole again, as it is now.
+                example.files[path] = list(block.body)
+                example.places[path] = where
+            else:
+                example.files[path] = list(block.body)
+                example.sources.append(path)
+                example.places[path] = where
+        elif words[:1] == ["variant"]:
+            name, origin, path = words[1], words[2][5:], words[3]
+            old_text, new_text = block.body
+            if name not in examples:
+                if origin not in examples:
+                    complaints.append(f"{where}: `from={origin}` names no example before it")
+                    continue
+                examples[name] = examples[origin].copy(name)
+            example = examples[name]
+            text = "\n".join(example.files.get(path, []))
+            if not old_text:
+                text = f"{text}\n{new_text}" if text else new_text
+                if path not in example.files:
+                    example.sources.append(path)
+                    example.places[path] = where
+            elif text.count(old_text) != 1:
+                complaints.append(f"{where}: `{old_text}` is not once in {path} of `{origin}`")
+                continue
+            else:
+                text = text.replace(old_text, new_text)
+            example.files[path] = text.split("\n")
         elif words[:2] in (["text", "output"], ["text", "stderr"]) and len(words) >= 3:
-            runs.append(shown_run(block))
-    for example in examples.values():
-        for path, lines in shared.items():
-            example.files.setdefault(path, lines)
-    return examples, runs
+            if words[2] not in examples:
+                complaints.append(f"{where}: the output of `{words[2]}`, which the page does "
+                                  f"not mark as an example before it")
+                continue
+            program = examples[words[2]].copy(words[2])
+            for path, lines in shared.items():
+                program.files.setdefault(path, lines)
+            runs += shown_runs(block, program)
+    return runs, complaints
 
 
 def build(example: Example, folder: pathlib.Path, options: argparse.Namespace) -> str | None:
@@ -170,7 +267,8 @@ def build(example: Example, folder: pathlib.Path, options: argparse.Namespace) -
         return None
     # The compiler sees each file as the reader would write it, so its lines count from the
     # block's first line: say where each block stands.
-    places = "".join(f"  {path} is the block at {place}\n" for path, place in example.places.items())
+    places = "".join(f"  {path} is the block at {place}\n"
+                     for path, place in example.places.items())
     return places + done.stdout + done.stderr
 
 
@@ -188,62 +286,59 @@ def comparable(data: bytes, program: pathlib.Path) -> str:
     return text.replace(f"{program.parent}/", "<PROJECT>/")
 
 
+def check_run(shown: ShownRun, program: pathlib.Path, where: str) -> str | None:
+    """What is wrong with one shown run, if anything."""
+    command = " ".join([shown.program.name, *shown.arguments])
+    try:
+        status, out, err = run(program, shown)
+    except subprocess.TimeoutExpired:
+        return f"{where}: `{command}` still ran after {RUN_TIMEOUT}s"
+    actual = comparable(out if shown.stream == "stdout" else err, program)
+    expected = comparable(("\n".join(shown.shown) + "\n").encode("utf-8"), program)
+    problems = []
+    if actual != expected:
+        problems.append("".join(difflib.unified_diff(
+            expected.splitlines(keepends=True), actual.splitlines(keepends=True),
+            f"{where} (shown)", f"{command} (run)")))
+    if shown.status is not None and status != shown.status:
+        problems.append(f"exit status {status}, the page says {shown.status}\n")
+    if not problems:
+        return None
+    return (f"{where}: the shown {shown.stream} of `{command}` is not what the run gives:\n"
+            + "".join(problems))
+
+
 def check_examples(pages: list[pathlib.Path], root: pathlib.Path,
                    options: argparse.Namespace) -> tuple[int, list[str]]:
-    """Builds each page's examples and compares every shown run; (passed, failures)."""
-    passed, failures = 0, []
-    with tempfile.TemporaryDirectory(prefix="docs_examples_") as scratch:
-        jobs = []
-        for page_number, page in enumerate(pages):
-            examples, runs = page_examples(read_blocks(page))
-            for shown in runs:
-                if shown.block.words[2] not in examples:
-                    failures.append(f"{shown_path(page, root)}:{shown.block.line}: the output "
-                                    f"of `{shown.block.words[2]}`, which the page does not "
-                                    f"mark as an example")
-            for example in examples.values():
-                folder = pathlib.Path(scratch) / f"{page_number}_{example.name}"
-                folder.mkdir()
-                mine = [shown for shown in runs if shown.block.words[2] == example.name]
-                jobs.append((page, example, folder, mine))
+    """Builds each program the pages' runs need and compares every shown run;
+    (passed, failures)."""
+    failures: list[str] = []
+    programs: dict[tuple, list[ShownRun]] = {}
+    for page in pages:
+        runs, complaints = page_runs(read_blocks(page))
+        failures += complaints
+        for shown in runs:
+            programs.setdefault((shown_path(page, root), *shown.program.key()),
+                                []).append(shown)
 
-        def check_one(job) -> tuple[int, list[str]]:
-            page, example, folder, mine = job
-            where = shown_path(page, root)
+    with tempfile.TemporaryDirectory(prefix="docs_examples_") as scratch:
+        def check_program(numbered) -> tuple[int, list[str]]:
+            number, (key, runs) = numbered
+            page, example = key[0], runs[0].program
+            folder = pathlib.Path(scratch) / f"{number}_{example.name}"
+            folder.mkdir()
             complaint = build(example, folder, options)
             if complaint is not None:
-                return 0, [f"{where}: the example `{example.name}` does not build:\n"
+                return 0, [f"{page}: the example `{example.name}` does not build:\n"
                            f"{complaint}"]
-            program = folder / example.name
-            good, bad = 0, []
-            for shown in mine:
-                try:
-                    status, out, err = run(program, shown)
-                except subprocess.TimeoutExpired:
-                    bad.append(f"{where}:{shown.block.line}: `{example.name}` still ran "
-                               f"after {RUN_TIMEOUT}s")
-                    continue
-                actual = comparable(out if shown.stream == "stdout" else err, program)
-                expected = comparable(
-                    ("\n".join(shown.block.body) + "\n").encode("utf-8"), program)
-                problems = []
-                if actual != expected:
-                    diff = difflib.unified_diff(
-                        expected.splitlines(keepends=True), actual.splitlines(keepends=True),
-                        f"{where}:{shown.block.line} (shown)", f"{example.name} (run)")
-                    problems.append("".join(diff))
-                if shown.status is not None and status != shown.status:
-                    problems.append(f"exit status {status}, the page says {shown.status}\n")
-                if problems:
-                    bad.append(f"{where}:{shown.block.line}: the shown {shown.stream} of "
-                               f"`{example.name} {' '.join(shown.arguments)}` is not what "
-                               f"the run gives:\n" + "".join(problems))
-                else:
-                    good += 1
-            return good, bad
+            found = [check_run(shown, folder / example.name, f"{page}:{shown.line}")
+                     for shown in runs]
+            bad = [problem for problem in found if problem]
+            return len(found) - len(bad), bad
 
+        passed = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-            for good, bad in pool.map(check_one, jobs):
+            for good, bad in pool.map(check_program, enumerate(programs.items())):
                 passed += good
                 failures += bad
     return passed, failures
@@ -286,13 +381,25 @@ def check_reference(root: pathlib.Path, product: str) -> list[str]:
     return failures
 
 
+def prose_lines(page: pathlib.Path):
+    """(number, line) of each line of a page outside its fenced blocks."""
+    fence = ""
+    for number, line in enumerate(page.read_text(encoding="utf-8").splitlines(), 1):
+        found = FENCE.match(line)
+        if not fence:
+            if found:
+                fence = found["fence"]
+            else:
+                yield number, line
+        elif (found and found["fence"][0] == fence[0] and len(found["fence"]) >= len(fence)
+              and not found["info"].strip()):
+            fence = ""
+
+
 def heading_anchors(page: pathlib.Path) -> set[str]:
     anchors = set()
-    in_fence = False
-    for line in page.read_text(encoding="utf-8").splitlines():
-        if FENCE.match(line):
-            in_fence = not in_fence
-        elif not in_fence and line.startswith("#"):
+    for _, line in prose_lines(page):
+        if line.startswith("#"):
             text = line.lstrip("#").strip().lower()
             text = re.sub(r"[^\w\- ]", "", text.replace("`", ""))
             anchors.add(text.replace(" ", "-"))
@@ -300,14 +407,8 @@ def heading_anchors(page: pathlib.Path) -> set[str]:
 
 
 def page_links(page: pathlib.Path) -> list[tuple[int, str]]:
-    links = []
-    in_fence = False
-    for number, line in enumerate(page.read_text(encoding="utf-8").splitlines(), 1):
-        if FENCE.match(line):
-            in_fence = not in_fence
-        elif not in_fence:
-            links += [(number, target) for target in LINK.findall(line)]
-    return links
+    return [(number, target) for number, line in prose_lines(page)
+            for target in LINK.findall(line)]
 
 
 def check_links(root: pathlib.Path, pages: list[pathlib.Path]) -> list[str]:
