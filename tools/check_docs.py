@@ -297,6 +297,10 @@ def check_run(shown: ShownRun, program: pathlib.Path, where: str) -> str | None:
     expected = comparable(("\n".join(shown.shown) + "\n").encode("utf-8"), program)
     problems = []
     if actual != expected:
+        shown_lines, run_lines = expected.splitlines(), actual.splitlines()
+        first = next((i for i, (a, b) in enumerate(zip(shown_lines, run_lines)) if a != b),
+                     min(len(shown_lines), len(run_lines)))
+        where = f"{where.rsplit(':', 1)[0]}:{shown.line + first}"
         problems.append("".join(difflib.unified_diff(
             expected.splitlines(keepends=True), actual.splitlines(keepends=True),
             f"{where} (shown)", f"{command} (run)")))
