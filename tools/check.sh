@@ -281,6 +281,15 @@ trap on_exit EXIT
 section "install-deps"
 bash tools/install-deps.sh
 
+# A compiler cache in the user's cache folder (ccache's own, ~/.cache/ccache): on a machine
+# that built the project before, a fresh checkout at the same path compiles only what changed.
+# CMake takes the launcher from the environment when it configures a build folder, the
+# consumer projects' included.
+if command -v ccache >/dev/null 2>&1; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-16G}"
+fi
+
 for stage in "${stages[@]}"; do
     current=$stage
     started=$SECONDS

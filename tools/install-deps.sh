@@ -36,7 +36,7 @@ if ((!native_only)); then
         unicode-data
         jq libxml2-utils python3-junitparser
         bazel-bootstrap
-        git pkgconf
+        git pkgconf ccache
         locales
     )
 fi
