@@ -2,6 +2,7 @@
 // file are collected while the program starts, and matched once all are known.
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -98,12 +99,12 @@ void register_param_tests() {
                 continue;
             for (const NamedValue& value : values) {
                 const auto set_param = instantiation.set_param;
-                const void* param = value.value;
+                const std::shared_ptr<const void> param = value.value;
                 const std::function<Test*()>& make = pattern.make;
                 register_test(
                     suite, pattern.name + "/" + value.name, pattern.steps,
                     [set_param, param, make] {
-                        set_param(param);
+                        set_param(param.get());
                         return make();
                     },
                     pattern.place);

@@ -141,7 +141,7 @@ struct ParamPattern {
 };
 struct NamedValue {
     std::string name;
-    const void* value = nullptr;
+    std::shared_ptr<const void> value;  // shares the ownership of all the instantiation's values
 };
 struct ParamInstantiation {
     std::string prefix;
@@ -178,11 +178,13 @@ bool instantiate(const char* prefix, const char* suite, TestPlace place, const G
     instantiation.place = place;
     instantiation.set_param = &WithParamInterface<P>::gtest_rfe_set_param;
     instantiation.values = [generator, namer] {
-        // Never freed: the tests refer to their values until the program ends.
-        auto* values = new std::vector<P>(generator.template values_as<P>());
+        // The tests made of the values keep them as long as any of them is registered.
+        const auto values =
+            std::make_shared<const std::vector<P>>(generator.template values_as<P>());
         std::vector<NamedValue> named;
         for (std::size_t i = 0; i < values->size(); ++i)
-            named.push_back({std::string(namer(TestParamInfo<P>((*values)[i], i))), &(*values)[i]});
+            named.push_back({std::string(namer(TestParamInfo<P>((*values)[i], i))),
+                             std::shared_ptr<const void>(values, &(*values)[i])});
         return named;
     };
     add_param_instantiation(std::move(instantiation));
