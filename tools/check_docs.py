@@ -56,7 +56,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from compile_doc_snippets import FENCE, shown_path  # noqa: E402
+from compile_doc_snippets import FENCE, fenced_blocks, shown_path  # noqa: E402
 from golden import normalise  # noqa: E402
 
 FLAGS = ["-std=c++20", "-g", "-Wall", "-Wextra", "-Werror"]
@@ -114,32 +114,24 @@ class ShownRun:
 def read_blocks(page: pathlib.Path) -> list[Block]:
     blocks: list[Block] = []
     lines = page.read_text(encoding="utf-8").splitlines()
-    i = 0
-    while i < len(lines):
-        opening = FENCE.match(lines[i])
+    outside = 0  # the first line after the last block
+    for start, end, first_line, words, body in fenced_blocks(lines, dedent=True):
+        blocks += variants(page, lines, outside, start)
+        blocks.append(Block(page, first_line, words, body))
+        outside = end + 1
+    return blocks + variants(page, lines, outside, len(lines))
+
+
+def variants(page: pathlib.Path, lines: list[str], start: int, end: int) -> list[Block]:
+    """The variant comments among lines[start:end], outside any block."""
+    found: list[Block] = []
+    for i in range(start, end):
         variant = VARIANT.match(lines[i])
         if variant:
-            blocks.append(Block(page, i + 1, ["variant", variant["name"],
-                                              f"from={variant['origin']}", variant["path"]],
-                                [variant["old"], variant["new"].replace("\\n", "\n")]))
-        if not opening:
-            i += 1
-            continue
-        fence, indent = opening["fence"], len(opening["indent"])
-        words = opening["info"].split()
-        body: list[str] = []
-        i += 1
-        first_line = i + 1
-        while i < len(lines):
-            closing = FENCE.match(lines[i])
-            if (closing and closing["fence"][0] == fence[0]
-                    and len(closing["fence"]) >= len(fence) and not closing["info"].strip()):
-                break
-            body.append(lines[i][indent:] if lines[i][:indent].isspace() else lines[i])
-            i += 1
-        i += 1
-        blocks.append(Block(page, first_line, words, body))
-    return blocks
+            found.append(Block(page, i + 1, ["variant", variant["name"],
+                                             f"from={variant['origin']}", variant["path"]],
+                               [variant["old"], variant["new"].replace("\\n", "\n")]))
+    return found
 
 
 def leading_settings(words: list[str]) -> tuple[dict[str, str], int | None, list[str]]:

@@ -92,31 +92,38 @@ class Snippet:
         return any(INCLUDE.match(line) for line in self.code)
 
 
-def read_snippets(path: pathlib.Path, shown_as: str) -> list[Snippet]:
-    """The `cpp compile` blocks of a page, in their order."""
-    snippets: list[Snippet] = []
-    contexts: list[Snippet] = []
-    lines = path.read_text(encoding="utf-8").splitlines()
+def fenced_blocks(lines: list[str], dedent: bool = False):
+    """Each fenced block of a page's lines: (index of its opening line, index of its closing
+    line, number of its first body line counting from 1, the opening's info words, its body).
+    A body stays as indented on the page (a block inside a list item, so that columns match
+    it), or with `dedent` loses the opening fence's indentation."""
     i = 0
     while i < len(lines):
         opening = FENCE.match(lines[i])
         if not opening:
             i += 1
             continue
-        fence = opening["fence"]
-        words = opening["info"].split()
+        start, fence, indent = i, opening["fence"], len(opening["indent"])
         body: list[str] = []
         i += 1
-        first_line = i + 1
         while i < len(lines):
             closing = FENCE.match(lines[i])
             if (closing and closing["fence"][0] == fence[0]
                     and len(closing["fence"]) >= len(fence) and not closing["info"].strip()):
                 break
-            # Kept as indented (a block inside a list item), so that columns match the page.
-            body.append(lines[i])
+            line = lines[i]
+            body.append(line[indent:] if dedent and line[:indent].isspace() else line)
             i += 1
+        yield start, i, start + 2, opening["info"].split(), body
         i += 1
+
+
+def read_snippets(path: pathlib.Path, shown_as: str) -> list[Snippet]:
+    """The `cpp compile` blocks of a page, in their order."""
+    snippets: list[Snippet] = []
+    contexts: list[Snippet] = []
+    lines = path.read_text(encoding="utf-8").splitlines()
+    for _, _, first_line, words, body in fenced_blocks(lines):
         if words[:2] != ["cpp", "compile"]:
             continue
         is_context = words[2:] == ["context"]
