@@ -113,12 +113,13 @@ bool glob_matches(std::string_view pattern, std::string_view name) {
     std::size_t star = std::string_view::npos;
     std::size_t star_match = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A `*` is a wildcard first, also where the name holds a `*` itself.
+        if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             star_match = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
         } else if (star != std::string_view::npos) {
             p = star + 1;
             n = ++star_match;

@@ -31,6 +31,11 @@ TEST(GlobMatches, StarsAndQuestionMarks) {
         {"**x", "abx", true},
         {"a*a*a", "aaaa", true},
         {"a*a*a", "aab", false},
+        // A `*` in the name is a character like any other; in the pattern, a wildcard.
+        {"*", "a*b", true},
+        {"a*", "a*", true},
+        {"*", "*ab", true},
+        {"*b", "a*b", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(glob_matches(c.pattern, c.name), c.matches) << c.pattern << " on " << c.name;
