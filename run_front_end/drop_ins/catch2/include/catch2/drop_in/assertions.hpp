@@ -210,25 +210,19 @@ void that_result(const Value& value, const Matcher& matcher, std::string_view wr
 #define CHECK(...) RFE_CATCH2_TEST(GoOn, false, #__VA_ARGS__, __VA_ARGS__)
 #define REQUIRE_FALSE(...) RFE_CATCH2_TEST(Stop, true, "!(" #__VA_ARGS__ ")", __VA_ARGS__)
 #define CHECK_FALSE(...) RFE_CATCH2_TEST(GoOn, true, "!(" #__VA_ARGS__ ")", __VA_ARGS__)
-// CHECKED_IF / CHECKED_ELSE: the assertion goes on, and the branch follows its outcome.
-#define CHECKED_IF(...)                                                                          \
+// CHECKED_IF / CHECKED_ELSE: the assertion goes on, and the branch follows its outcome (`taken`
+// is the held outcome, or its negation).
+#define RFE_CATCH2_CHECKED_BRANCH(taken, ...)                                                    \
     RFE_CATCH2_DECOMPOSING_BEGIN                                                                 \
     if (const ::Catch::Detail::Evaluated rfe_checked =                                           \
             ::Catch::Detail::evaluated(::Catch::Detail::Decomposer() <= __VA_ARGS__);            \
         ::Catch::Detail::assertion_result(rfe_checked.held, #__VA_ARGS__, rfe_checked.expansion, \
                                           false, ::run_front_end::AfterFailure::GoOn,            \
                                           RFE_CATCH2_PLACE),                                     \
-        rfe_checked.held)                                                                        \
+        taken rfe_checked.held)                                                                  \
     RFE_CATCH2_DECOMPOSING_END
-#define CHECKED_ELSE(...)                                                                        \
-    RFE_CATCH2_DECOMPOSING_BEGIN                                                                 \
-    if (const ::Catch::Detail::Evaluated rfe_checked =                                           \
-            ::Catch::Detail::evaluated(::Catch::Detail::Decomposer() <= __VA_ARGS__);            \
-        ::Catch::Detail::assertion_result(rfe_checked.held, #__VA_ARGS__, rfe_checked.expansion, \
-                                          false, ::run_front_end::AfterFailure::GoOn,            \
-                                          RFE_CATCH2_PLACE),                                     \
-        !rfe_checked.held)                                                                       \
-    RFE_CATCH2_DECOMPOSING_END
+#define CHECKED_IF(...) RFE_CATCH2_CHECKED_BRANCH(, __VA_ARGS__)
+#define CHECKED_ELSE(...) RFE_CATCH2_CHECKED_BRANCH(!, __VA_ARGS__)
 
 #define REQUIRE_THROWS(...) RFE_CATCH2_THROW_CHECK(Stop, RFE_CATCH2_THROWS_FAILURE(__VA_ARGS__))
 #define CHECK_THROWS(...) RFE_CATCH2_THROW_CHECK(GoOn, RFE_CATCH2_THROWS_FAILURE(__VA_ARGS__))
